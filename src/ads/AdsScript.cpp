@@ -1,0 +1,14 @@
+#include "ads/AdsScript.h"
+
+#include "core/Logger.h"
+
+namespace vornel {
+
+void AdsScript::InitAds(BannerHeightCallback onBannerHeight) {
+    // No ads SDK is attached yet: keep the callback for when a banner loads.
+    initStarted_ = true;
+    onBannerHeight_ = std::move(onBannerHeight);
+    Logger::Log("ads SDK start requested", "AdsScript");
+}
+
+}  // namespace vornel

@@ -1,0 +1,90 @@
+#include "app/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <sstream>
+
+namespace vornel {
+
+namespace {
+
+// "WxH" with positive sizes.
+bool ParseSize(const std::string& text, float& w, float& h) {
+    std::istringstream in(text);
+    char x = 0;
+    if (!(in >> w >> x >> h) || (x != 'x' && x != 'X') || !in.eof() || w <= 0 || h <= 0) {
+        return false;
+    }
+    return true;
+}
+
+// "X,Y,W,H" in pixels, origin bottom-left.
+bool ParseRect(const std::string& text, PixelRect& r) {
+    std::istringstream in(text);
+    char c1 = 0, c2 = 0, c3 = 0;
+    if (!(in >> r.x >> c1 >> r.y >> c2 >> r.width >> c3 >> r.height) || c1 != ',' || c2 != ',' ||
+        c3 != ',' || !in.eof()) {
+        return false;
+    }
+    return r.x >= 0 && r.y >= 0 && r.width > 0 && r.height > 0;
+}
+
+}  // namespace
+
+std::optional<int> CommandLine::Parse(int argc, const char* const* argv, CommandLine& out) {
+    CLI::App app{"Vornel Slots: a three-reel slot machine played for free credits.",
+                 "vornel-slots"};
+    app.set_version_flag("--version", std::string("vornel-slots ") + VORNEL_VERSION);
+
+    std::string dataDir, settingsFile, window = "540x960", safeArea;
+    std::uint64_t seed = 0;
+    int frames = 0;
+    float dpi = 96.0f;
+    app.add_option("--data-dir", dataDir,
+                   "Where progress is kept (default: $XDG_DATA_HOME/vornel-slots, "
+                   "else ~/.local/share/vornel-slots)");
+    app.add_option("--settings", settingsFile,
+                   "Settings file (INI) with the build settings; default: the one installed "
+                   "with the game, else built-in desktop defaults");
+    auto* seedOpt = app.add_option("--seed", seed, "Seed of the random generator (repeatable games)");
+    app.add_flag("--headless", out.headless, "Run without a window or sound");
+    auto* framesOpt = app.add_option("--frames", frames, "Run this many frames, then quit")
+                          ->check(CLI::PositiveNumber);
+    app.add_option("--window", window, "Window size in pixels, WxH")->capture_default_str();
+    app.add_option("--safe-area", safeArea,
+                   "Safe area in pixels X,Y,W,H from the bottom-left (default: the whole window)");
+    app.add_option("--dpi", dpi, "Dots per inch of the screen")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    }
+
+    float w = 0, h = 0;
+    if (!ParseSize(window, w, h)) {
+        std::fprintf(stderr, "vornel-slots: --window wants WxH, such as 540x960 (got \"%s\")\n",
+                     window.c_str());
+        return 2;
+    }
+    out.screen = ScreenMetrics::FullScreen(w, h, dpi);
+    if (!safeArea.empty()) {
+        PixelRect r;
+        if (!ParseRect(safeArea, r) || r.x + r.width > w || r.y + r.height > h) {
+            std::fprintf(stderr,
+                         "vornel-slots: --safe-area wants X,Y,W,H inside the window (got \"%s\")\n",
+                         safeArea.c_str());
+            return 2;
+        }
+        out.screen.safeArea = r;
+    }
+    if (!dataDir.empty()) out.dataDir = dataDir;
+    if (!settingsFile.empty()) out.settingsFile = settingsFile;
+    if (seedOpt->count() > 0) out.seed = seed;
+    if (framesOpt->count() > 0) out.frames = frames;
+    return std::nullopt;
+}
+
+}  // namespace vornel

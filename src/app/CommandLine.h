@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Screen.h"
+
+namespace vornel {
+
+struct CommandLine {
+    std::optional<std::filesystem::path> dataDir;
+    std::optional<std::filesystem::path> settingsFile;
+    std::optional<std::uint64_t> seed;
+    bool headless = false;
+    std::optional<int> frames;
+    ScreenMetrics screen;  // window size, safe area, dpi
+
+    // Parses the arguments. Returns the exit code when the program should stop
+    // at once (after --help or --version: 0; after a usage error: 2), having
+    // printed what it must.
+    static std::optional<int> Parse(int argc, const char* const* argv, CommandLine& out);
+};
+
+}  // namespace vornel

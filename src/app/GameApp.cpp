@@ -1,0 +1,122 @@
+#include "app/GameApp.h"
+
+#include <filesystem>
+#include <random>
+#include <sstream>
+
+#include "ads/AdsScript.h"
+#include "ads/VideoAdsScript.h"
+#include "core/Game.h"
+#include "online/GameServiceIds.h"
+#include "platform/audio/Audio.h"
+#include "platform/engine/Engine.h"
+#include "platform/settings/Settings.h"
+#include "platform/store/PreferenceStore.h"
+#include "storage/SecurityPrefs.h"
+
+namespace vornel {
+
+const char* const kBuiltInSettings = R"(; Desktop defaults: no cross-promotion server, the demo services.
+[game]
+apple_id =
+
+[cross_promotion]
+url =
+)";
+
+namespace {
+
+Settings LoadSettings(const CommandLine& options) {
+    Settings settings = Settings::Parse(kBuiltInSettings, "built-in settings");
+    if (options.settingsFile) {
+        // Asked for by name: a missing or broken file is an error, not a fallback.
+        settings.Merge(Settings::Load(*options.settingsFile));
+        return settings;
+    }
+    for (const char* candidate : {VORNEL_INSTALLED_CONFIG, VORNEL_SOURCE_CONFIG}) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(candidate, ec)) {
+            settings.Merge(Settings::Load(candidate));
+            break;
+        }
+    }
+    return settings;
+}
+
+std::uint64_t FreshSeed() {
+    std::random_device device;
+    return (std::uint64_t{device()} << 32u) | device();
+}
+
+AudioClipRef Clip(const char* name) { return std::make_shared<AudioClip>(AudioClip{name, ""}); }
+
+}  // namespace
+
+struct GameApp::Impl {
+    Settings settings;
+    std::filesystem::path dataDir;
+    std::unique_ptr<SqlitePreferenceStore> store;
+    SeededRandom random;
+    SystemWallClock clock;
+    SilentAudioOutput audio;
+    AdsScript ads;
+    VideoAdsScript videoAds;
+    std::unique_ptr<Engine> engine;
+    Game* game = nullptr;
+
+    explicit Impl(const CommandLine& options)
+        : settings(LoadSettings(options)),
+          dataDir(ResolveDataDir(options.dataDir)),
+          random(options.seed.value_or(FreshSeed())) {
+        store = std::make_unique<SqlitePreferenceStore>(dataDir / SqlitePreferenceStore::kFileName);
+        SecurityPrefs::Install(*store, LoadOrCreateSecrets(settings, dataDir));
+        GameServiceIds::Load(settings);
+
+        engine = std::make_unique<Engine>(random, clock);
+        Node& root = engine->root();
+        root.AddChild(std::make_unique<Node>("GameView"));
+        root.AddChild(std::make_unique<Node>("CoverView"));
+
+        GameScene scene;
+        scene.buttonSound = Clip("button");
+        scene.stopSound = Clip("stop");
+        scene.winSound = Clip("win");
+        scene.creditSound = Clip("credit");
+        scene.reelSound = {Clip("reel_0"), Clip("reel_1")};
+        scene.ads = &ads;
+        scene.videoAds = &videoAds;
+        GameSettings gameSettings{settings.GetOr("game", "apple_id", ""),
+                                  settings.GetOr("cross_promotion", "url", "")};
+        Node& holder = root.AddChild(std::make_unique<Node>("Game"));
+        game = &holder.AddBehaviour<Game>(*engine, options.screen, audio, std::move(scene),
+                                          std::move(gameSettings));
+    }
+
+    ~Impl() {
+        engine.reset();
+        SecurityPrefs::Uninstall();
+    }
+};
+
+GameApp::GameApp(const CommandLine& options) : impl_(std::make_unique<Impl>(options)) {}
+GameApp::~GameApp() = default;
+
+void GameApp::RunFrames(int frames) {
+    for (int i = 0; i < frames; ++i) impl_->engine->RunFrame(1.0 / 60.0);
+}
+
+void GameApp::Pause(bool paused) { impl_->engine->NotifyApplicationPause(paused); }
+
+Engine& GameApp::engine() { return *impl_->engine; }
+Game& GameApp::game() { return *impl_->game; }
+
+std::string GameApp::Summary() const {
+    const Game& g = *impl_->game;
+    std::ostringstream out;
+    out << "credits " << g._credit << ", bet " << g._bet << ", spins " << g._spinCount
+        << ", reels " << g._reelIndex[0] << '|' << g._reelIndex[1] << '|' << g._reelIndex[2]
+        << ", data " << impl_->dataDir.string();
+    return out.str();
+}
+
+}  // namespace vornel

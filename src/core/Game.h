@@ -1,0 +1,197 @@
+#pragma once
+
+// The controller of the machine screen. It owns every piece of game state and
+// the layout values the screen is built from, and runs the start-up that
+// restores the stored state and starts the platform services.
+//
+// One class, many rooms: the members are defined in the file of the subsystem
+// they belong to (core/ for state, start-up, outcome and pay table;
+// presentation/ for the builders and sound; freecredits/, notifications/,
+// online/, ads/ for the services).
+//
+// Lifecycle on the engine: construction (colours, achievement ids) ->
+// Awake = the creation step (layout, pacing, ads, audio, channel) -> Start = the
+// start step, before the first tick (restore state, build the screen, services)
+// -> Update every frame -> OnApplicationPause on background and foreground.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ReelStrips.h"
+#include "platform/audio/Audio.h"
+#include "platform/engine/Behaviour.h"
+#include "platform/engine/Clock.h"
+#include "platform/engine/Math.h"
+#include "platform/engine/Screen.h"
+
+namespace vornel {
+
+class AdsScript;
+class Blink;
+class Effect;
+class Engine;
+class Node;
+class Number;
+class Reel;
+class VideoAdsScript;
+
+// What comes with the scene: the sound clips, the two ad controllers and the
+// big-win title template.
+struct GameScene {
+    AudioClipRef buttonSound;
+    AudioClipRef stopSound;
+    AudioClipRef winSound;
+    AudioClipRef creditSound;
+    std::vector<AudioClipRef> reelSound;  // at least one
+    AdsScript* ads = nullptr;
+    VideoAdsScript* videoAds = nullptr;
+    Node* resultTitle = nullptr;
+};
+
+// The per-build settings the controller reads.
+struct GameSettings {
+    std::string APPLE_ID;
+    std::string CROSS_URL;  // empty: no cross-promotion server
+};
+
+class Game : public Behaviour {
+public:
+    static constexpr const char* PROJECT_NAME = "Vornel SLOTS";
+    static constexpr const char* PROJECT_ID = "vornel";
+    static constexpr const char* PROJECT_VERSION = "1.2.1";
+    static constexpr const char* COMMON_FONT = "Fonts/Rambla-Bold";
+    static constexpr const char* NUMBER_FONT = "Fonts/Digital-7MonoA";
+    static constexpr const char* APP_ID = "com.dorvik.vornel";
+    static constexpr const char* REVIEW_URL = "market://details?id=com.dorvik.vornel";
+    static constexpr const char* DEVELOPER_URL = "market://search?q=pub:Dorvik";
+    static constexpr std::int64_t CREDITS = 300;
+    static constexpr int HOURLY_REWARD = 75;
+    static constexpr int DAILY_REWARD = 250;
+    static constexpr int AD_REWARD = 30;
+    static constexpr int REEL_COUNT = kReelCount;
+    static constexpr int PAYLINES = 1;
+    static constexpr int MAXBET = 2;
+    static constexpr int MULTIPLE = 50;
+
+    // The design screen the layout is fitted to.
+    static constexpr float kDesignWidth = 640.0f;
+    static constexpr float kDesignHeight = 1136.0f;
+
+    Game(Engine& engine, const ScreenMetrics& screen, AudioOutput& audio, GameScene scene,
+         GameSettings settings = {});
+    ~Game() override;
+
+    // Per-build settings.
+    const std::string APPLE_ID;
+    const std::string CROSS_URL;
+
+    // ---- Fields, in the order the system declares them ----
+    Color TEXT_COLOR;
+    Color SHADOW_COLOR;
+    Vec2 SAFE_SIZE;
+    Vec2 SAFE_POSITION;
+    Vec2 WIN_SIZE;
+    float BANNER_HEIGHT = 0.0f;
+
+    AudioClipRef buttonSound, stopSound, winSound, creditSound;
+    std::vector<AudioClipRef> reelSound;
+    std::unique_ptr<AudioSource> audioSource;
+    std::unique_ptr<AudioSource> reelSource;
+
+    Node* gameView = nullptr;
+    Node* coverView = nullptr;
+
+    bool isSound = true;
+    bool isReview = false;
+    bool isSpinning = false;
+    bool isFreeView = false;
+    bool isBanner = false;
+    bool isRunLineEffect = false;
+
+    std::int32_t _spinCount = 0;
+    std::int32_t _luckyTimer = 0;
+
+    Number* creditNumber = nullptr;
+    Node* winNumber = nullptr;
+    Node* betNumber = nullptr;
+    Blink* freeCreditBlink = nullptr;
+    std::vector<Effect*> _reelCovers;
+    std::vector<Reel*> _reels;
+
+    UtcTime hourly{};
+    UtcTime daily{};
+    UtcTime video{};
+    bool isHourly = false;
+    bool isDaily = false;
+    bool isVideo = false;
+    bool isAdWatched = false;
+
+    std::int64_t _credit = 0;
+    std::int32_t _bet = 2;
+    std::int32_t _win = 0;
+
+    std::array<Strip, kReelCount> REEL{};
+    std::vector<PaylineRows> PAYLINE;
+
+    std::array<int, kReelCount> _reelIndex{};
+    // The 3-row window of each reel: the entry before the stop, the stop, the
+    // entry after (wrapping around the strip).
+    std::array<std::array<int, 3>, kReelCount> _reelItem{};
+    std::vector<int> _winType;
+    std::vector<std::array<int, 3>> _paylineWin;
+    std::array<int, kReelCount> _reelStatus{};
+
+    std::array<std::string, 8> achievementID;
+
+    VideoAdsScript* _videoAds = nullptr;
+    AdsScript* _ads = nullptr;
+    Node* _resultTitle = nullptr;
+
+    // ---- Engine callbacks ----
+    void Awake() override;  // the creation step
+    void Start() override;  // the start step
+    void Update(const FrameTime& time) override;
+    void OnApplicationPause(bool paused) override;
+
+    // ---- Spin ----
+    void StartSpin();
+    void GetWin(const std::array<std::array<int, 3>, kReelCount>& reel_item, int payline,
+                int bet);
+    void SpinReels();
+
+    // ---- Sound ----
+    void PlaySound(const AudioClipRef& clip, float volumn, double delay);
+
+    // ---- Screens and services started by the start-up ----
+    void InitGameView();
+    void ShowFreeCredits();
+    void WWWBannerInfo();
+    void SignInSilently();
+    void RegisterNotificationChannel();
+    void RequestNotificationPermission();
+    void SendNotifications();
+
+    // The engine the controller runs on.
+    Engine& engine() const { return engine_; }
+    const ScreenMetrics& screen() const { return screen_; }
+
+    // What the controller has asked of the platform services, in order
+    // ("InitAds", "WWWBannerInfo", ...). A diagnostic the headless run prints
+    // and the tests read; a service that is not wired yet shows up only here.
+    std::vector<std::string> serviceLog;
+
+private:
+    // The start-up values that depend on the store.
+    void RestoreState();
+    UtcTime ReadDeadline(const char* key, UtcTime fallback);
+    void ReadReelIndex();
+
+    Engine& engine_;
+    ScreenMetrics screen_;
+    AudioOutput& audio_;
+};
+
+}  // namespace vornel

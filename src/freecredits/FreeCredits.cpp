@@ -1,0 +1,13 @@
+// Game: the free-credits popup.
+
+#include "core/Game.h"
+#include "core/Logger.h"
+
+namespace vornel {
+
+void Game::ShowFreeCredits() {
+    serviceLog.emplace_back("ShowFreeCredits");
+    Logger::Log("free-credits popup requested", "Game");
+}
+
+}  // namespace vornel

@@ -1,0 +1,26 @@
+// Game: the notification channel, the permission request and the schedule.
+
+#include "core/Game.h"
+#include "core/Logger.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Node.h"
+
+namespace vornel {
+
+void Game::RegisterNotificationChannel() {
+    serviceLog.emplace_back("RegisterNotificationChannel");
+}
+
+void Game::RequestNotificationPermission() {
+    // A timed sequence: the request's answer comes in a later frame, then the
+    // schedule is rebuilt.
+    serviceLog.emplace_back("RequestNotificationPermission");
+    engine_.scheduler().WaitFrame(node().lifetime(), [this] { SendNotifications(); });
+}
+
+void Game::SendNotifications() {
+    serviceLog.emplace_back("SendNotifications");
+    Logger::Log("notification schedule rebuilt", "Game");
+}
+
+}  // namespace vornel

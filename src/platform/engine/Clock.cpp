@@ -1,0 +1,18 @@
+#include "platform/engine/Clock.h"
+
+#include <ctime>
+
+namespace vornel {
+
+UtcTime SystemWallClock::UtcNow() const {
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+}
+
+std::chrono::seconds SystemWallClock::UtcOffset(UtcTime when) const {
+    const std::time_t t = std::chrono::system_clock::to_time_t(when);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return std::chrono::seconds{local.tm_gmtoff};
+}
+
+}  // namespace vornel

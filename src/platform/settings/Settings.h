@@ -1,0 +1,73 @@
+#pragma once
+
+// Per-build settings: an INI file of [section] and key = value lines. Lines
+// starting with ';' or '#' are comments. Later keys replace earlier ones.
+// Keys and values are trimmed of surrounding white space, a value may contain
+// '=', and a value wrapped in double quotes loses them (that is how surrounding
+// spaces are kept). Keys before the first [section] belong to section "".
+// CRLF line ends and a UTF-8 byte order mark are accepted.
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vornel {
+
+class Settings {
+public:
+    Settings() = default;
+
+    // Throws std::runtime_error naming the file (and the line, for a syntax
+    // error) when the file cannot be read or is malformed.
+    static Settings Load(const std::filesystem::path& file);
+    // Same rules, from text (for tests and built-in defaults).
+    static Settings Parse(std::string_view text, std::string_view origin = "<text>");
+
+    std::optional<std::string> Get(std::string_view section, std::string_view key) const;
+    std::string GetOr(std::string_view section, std::string_view key,
+                      std::string_view fallback) const;
+    bool GetBool(std::string_view section, std::string_view key, bool fallback) const;
+    // Throws std::invalid_argument for what ToText could not write back as it
+    // is: a line break anywhere, an empty key, a key with '=', surrounding spaces
+    // or a leading '[', ';' or '#', a section name with ']' or surrounding spaces.
+    void Set(std::string_view section, std::string_view key, std::string_view value);
+    // Keys of `other` replace ours.
+    void Merge(const Settings& other);
+
+    // INI text of every section, sorted; Parse reads it back to the same settings.
+    std::string ToText() const;
+
+private:
+    std::map<std::string, std::map<std::string, std::string>, std::less<>> sections_;
+};
+
+// The store's pass phrases and salt.
+struct StoreSecrets {
+    std::string keyPassphrase;     // 33 lowercase ASCII letters and digits
+    std::string cipherPassphrase;  // same
+    std::string saltHex;           // 16 hexadecimal digits = 8 bytes
+};
+
+// True when all three have the forms written above.
+bool AreValid(const StoreSecrets& secrets);
+
+// The secrets from [prefs] key_passphrase, cipher_passphrase and salt of
+// `settings` when all three are present (throws std::runtime_error when they are
+// present but malformed, or when only some of them are); otherwise from
+// `dataDir`/secrets.ini, which is created with mode 0600 and freshly generated
+// values when absent. An existing file open to group or others is made 0600. A
+// secrets file that is not valid throws and is left as it is (it is never
+// regenerated: that would lose every stored value). When two starts race to
+// create the file, both get the values of the one that wrote it first.
+// Error messages name keys and files, never the secret values.
+StoreSecrets LoadOrCreateSecrets(const Settings& settings, const std::filesystem::path& dataDir);
+
+// --data-dir when given, else $XDG_DATA_HOME/vornel-slots when XDG_DATA_HOME is an
+// absolute path, else $HOME/.local/share/vornel-slots. Created (mode 0700) if absent.
+std::filesystem::path ResolveDataDir(const std::optional<std::filesystem::path>& given);
+// $XDG_CACHE_HOME/vornel-slots or $HOME/.cache/vornel-slots (not created).
+std::filesystem::path ResolveCacheDir();
+
+}  // namespace vornel

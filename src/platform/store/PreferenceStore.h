@@ -1,0 +1,73 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vornel {
+
+// The platform preference store: named text entries that survive restarts.
+class PreferenceStore {
+public:
+    virtual ~PreferenceStore() = default;
+    virtual void Set(std::string_view name, std::string_view value) = 0;
+    // Empty text when absent.
+    virtual std::string Get(std::string_view name) const = 0;
+    virtual void Delete(std::string_view name) = 0;
+    virtual void DeleteAll() = 0;
+    // Every write is already durable when it returns; Save only checkpoints.
+    virtual void Save() = 0;
+};
+
+// An in-memory store for tests and tools.
+class MemoryPreferenceStore final : public PreferenceStore {
+public:
+    void Set(std::string_view name, std::string_view value) override {
+        entries_[std::string(name)] = std::string(value);
+    }
+    std::string Get(std::string_view name) const override {
+        const auto it = entries_.find(std::string(name));
+        return it == entries_.end() ? std::string() : it->second;
+    }
+    void Delete(std::string_view name) override { entries_.erase(std::string(name)); }
+    void DeleteAll() override { entries_.clear(); }
+    void Save() override {}
+
+    const std::map<std::string, std::string>& entries() const { return entries_; }
+
+private:
+    std::map<std::string, std::string> entries_;
+};
+
+// The durable store: table entries(name TEXT PRIMARY KEY, value TEXT NOT NULL)
+// in a SQLite database (WAL, synchronous FULL), created with mode 0600.
+// A file at `path` that is not such a database is reported on the error log and
+// moved aside (renamed with a ".damaged-<UTC stamp>" suffix, with its -wal and
+// -shm files), and a fresh database takes its place.
+class SqlitePreferenceStore final : public PreferenceStore {
+public:
+    static constexpr std::string_view kFileName = "prefs.sqlite3";
+
+    // Throws std::runtime_error naming the file when no database can be
+    // opened or created there at all (an unwritable directory).
+    explicit SqlitePreferenceStore(const std::filesystem::path& path);
+    ~SqlitePreferenceStore() override;
+
+    void Set(std::string_view name, std::string_view value) override;
+    std::string Get(std::string_view name) const override;
+    void Delete(std::string_view name) override;
+    void DeleteAll() override;
+    void Save() override;
+
+    // Where a foreign or damaged file was moved, if one was at start.
+    const std::filesystem::path& movedAside() const { return movedAside_; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::filesystem::path movedAside_;
+};
+
+}  // namespace vornel

@@ -1,0 +1,192 @@
+#include "storage/SecurityPrefs.h"
+
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+
+#include "platform/crypto/Crypto.h"
+#include "platform/store/PreferenceStore.h"
+#include "platform/text/RegionalFormat.h"
+
+namespace vornel {
+
+namespace {
+
+constexpr int kIterations = 1000;
+
+struct State {
+    PreferenceStore* store = nullptr;
+    StoreSecrets secrets;
+    bool derived = false;
+    std::string saltForKey;           // _saltForKey
+    std::array<std::uint8_t, 32> keys{};  // _keys
+    std::array<std::uint8_t, 16> iv{};    // _iv
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+std::vector<std::uint8_t> SaltBytes(const std::string& hex) {
+    std::vector<std::uint8_t> out;
+    out.reserve(hex.size() / 2);
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        out.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    return out;
+}
+
+void Wipe(State& s) {
+    crypto::Cleanse(s.keys);
+    crypto::Cleanse(s.iv);
+    s.saltForKey.assign(s.saltForKey.size(), '\0');
+    s.saltForKey.clear();
+    s.derived = false;
+}
+
+// Runs once per installed store, at its first operation.
+State& Ready() {
+    State& s = state();
+    if (s.store == nullptr) {
+        throw std::logic_error("SecurityPrefs used before Install(): open the store first");
+    }
+    if (!s.derived) {
+        const auto salt = SaltBytes(s.secrets.saltHex);
+        auto nameKey =
+            crypto::Pbkdf2HmacSha1(s.secrets.keyPassphrase, salt, kIterations, SecurityPrefs::blockSize / 8);
+        s.saltForKey = crypto::Base64Encode(nameKey);
+        crypto::Cleanse(nameKey);
+
+        // One continuous output stream: the key, then the IV.
+        auto stream = crypto::Pbkdf2HmacSha1(s.secrets.cipherPassphrase, salt, kIterations,
+                                             SecurityPrefs::keySize / 8 + SecurityPrefs::blockSize / 8);
+        std::copy_n(stream.begin(), s.keys.size(), s.keys.begin());
+        std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(s.keys.size()), s.iv.size(),
+                    s.iv.begin());
+        crypto::Cleanse(stream);
+        s.derived = true;
+    }
+    return s;
+}
+
+std::span<const std::uint8_t> AsBytes(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+void SecurityPrefs::Install(PreferenceStore& store, const StoreSecrets& secrets) {
+    if (!AreValid(secrets)) {
+        throw std::invalid_argument("SecurityPrefs: the store's pass phrases or salt are malformed");
+    }
+    State& s = state();
+    Wipe(s);
+    s.store = &store;
+    s.secrets = secrets;
+}
+
+void SecurityPrefs::Uninstall() {
+    State& s = state();
+    Wipe(s);
+    s.store = nullptr;
+    s.secrets = {};
+}
+
+bool SecurityPrefs::IsInstalled() { return state().store != nullptr; }
+
+std::string SecurityPrefs::MakeHash(std::string_view text) { return crypto::Md5Hex(text); }
+
+std::string SecurityPrefs::EntryName(std::string_view key) {
+    const State& s = Ready();
+    std::string salted(key);
+    salted += s.saltForKey;
+    return MakeHash(salted);
+}
+
+std::string SecurityPrefs::Encrypt(std::string_view value) {
+    const State& s = Ready();
+    std::string plain(value);
+    plain += MakeHash(value);
+    auto cipher = crypto::Aes256CbcEncrypt(AsBytes(plain), s.keys, s.iv);
+    return crypto::Base64Encode(cipher);
+}
+
+std::string SecurityPrefs::Decrypt(std::string_view entryValue) {
+    const State& s = Ready();
+    const std::optional<crypto::Bytes> cipher = crypto::Base64Decode(entryValue);
+    if (!cipher || cipher->empty()) return {};
+    const std::optional<crypto::Bytes> plain = crypto::Aes256CbcDecrypt(*cipher, s.keys, s.iv);
+    // A damaged value can pass the unpadding with any bytes at all.
+    if (!plain || !crypto::IsValidUtf8(*plain)) return {};
+    if (plain->size() < static_cast<std::size_t>(_hashLen)) return {};
+    return {plain->begin(), plain->end()};
+}
+
+void SecurityPrefs::SetSecurityValue(std::string_view key, std::string_view value) {
+    const std::string name = EntryName(key);
+    Ready().store->Set(name, Encrypt(value));
+}
+
+std::string SecurityPrefs::GetSecurityValue(std::string_view key) {
+    const std::string name = EntryName(key);
+    const std::string stored = Ready().store->Get(name);
+    if (stored.empty()) return {};
+    const std::string d = Decrypt(stored);
+    if (d.size() < static_cast<std::size_t>(_hashLen)) return {};
+    std::string v = d.substr(0, d.size() - _hashLen);
+    const std::string_view h = std::string_view(d).substr(d.size() - _hashLen);
+    if (MakeHash(v) != h) return {};
+    return v;
+}
+
+void SecurityPrefs::SetInt(std::string_view key, std::int32_t value) {
+    SetSecurityValue(key, std::to_string(value));
+}
+
+void SecurityPrefs::SetLong(std::string_view key, std::int64_t value) {
+    SetSecurityValue(key, std::to_string(value));
+}
+
+void SecurityPrefs::SetFloat(std::string_view key, float value) {
+    SetSecurityValue(key, text::FormatFloat(value));
+}
+
+void SecurityPrefs::SetString(std::string_view key, std::string_view value) {
+    SetSecurityValue(key, value);
+}
+
+std::int32_t SecurityPrefs::GetInt(std::string_view key, std::int32_t defaultValue) {
+    const std::string v = GetSecurityValue(key);
+    if (v.empty()) return defaultValue;
+    return text::ParseInt32(v).value_or(defaultValue);
+}
+
+std::int64_t SecurityPrefs::GetLong(std::string_view key, std::int64_t defaultValue) {
+    const std::string v = GetSecurityValue(key);
+    if (v.empty()) return defaultValue;
+    return text::ParseInt64(v).value_or(defaultValue);
+}
+
+float SecurityPrefs::GetFloat(std::string_view key, float defaultValue) {
+    const std::string v = GetSecurityValue(key);
+    if (v.empty()) return defaultValue;
+    return text::ParseFloat(v).value_or(defaultValue);
+}
+
+std::string SecurityPrefs::GetString(std::string_view key, std::string_view defaultValue) {
+    std::string v = GetSecurityValue(key);
+    if (v.empty()) return std::string(defaultValue);
+    return v;
+}
+
+void SecurityPrefs::DeleteKey(std::string_view key) {
+    const std::string name = EntryName(key);
+    Ready().store->Delete(name);
+}
+
+void SecurityPrefs::DeleteAll() { Ready().store->DeleteAll(); }
+
+void SecurityPrefs::Save() { Ready().store->Save(); }
+
+}  // namespace vornel

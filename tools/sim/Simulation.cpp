@@ -1,0 +1,103 @@
+#include "Simulation.h"
+
+#include <cmath>
+
+#include "core/PayTable.h"
+#include "core/ReelStrips.h"
+#include "core/SpinOutcome.h"
+#include "platform/engine/Random.h"
+
+namespace vornel::sim {
+
+namespace {
+
+// Only the payline row (row 1 of each window) is read: the stop itself.
+LineWin Evaluate(const std::array<int, kReelCount>& stops, int bet) {
+    return EvaluateLine(kReelStrips[0][stops[0]], kReelStrips[1][stops[1]],
+                        kReelStrips[2][stops[2]], bet);
+}
+
+}  // namespace
+
+std::map<int, int> CountLineTypes() {
+    std::map<int, int> counts;
+    for (int type : wintype::kAll) counts[type] = 0;
+    constexpr std::array<int, 8> sides{0, 2, 3, 4, 5, 6, 7, 8};
+    for (int a : sides) {
+        for (int b : sides) {
+            for (int c = 0; c <= 8; ++c) ++counts[EvaluateLine(a, b, c, 1).type];
+        }
+    }
+    return counts;
+}
+
+double ExactReturn(int p, int bet) {
+    std::array<std::array<double, kStripLength>, kReelCount> prob{};
+    for (int k = 0; k < kReelCount; ++k) {
+        for (int i = 0; i < kStripLength; ++i) {
+            prob[k][i] = outcome::StopProbability(p, kStripLength, i);
+        }
+    }
+    double expected = 0.0;
+    for (int i = 0; i < kStripLength; ++i) {
+        for (int j = 0; j < kStripLength; ++j) {
+            const double pij = prob[0][i] * prob[1][j];
+            for (int k = 0; k < kStripLength; ++k) {
+                expected += pij * prob[2][k] * Evaluate({i, j, k}, bet).payout;
+            }
+        }
+    }
+    return expected / bet;
+}
+
+double SpinStats::StandardError(int bet) const {
+    if (spins < 2) return 0.0;
+    const double n = static_cast<double>(spins);
+    const double mean = paid / bet / n;
+    const double variance = (paidSquares / n - mean * mean) * n / (n - 1);
+    return std::sqrt(std::max(variance, 0.0) / n);
+}
+
+SpinStats DrawOutcomes(std::uint64_t spins, int bet, int p, std::uint64_t seed) {
+    Pcg32 rng(seed);
+    SpinStats stats;
+    std::array<std::uint64_t, 101> types{};
+    std::uint64_t paid = 0;
+    for (std::uint64_t n = 0; n < spins; ++n) {
+        const LineWin win = Evaluate(outcome::DrawStops(p, rng), bet);
+        ++types[win.type];
+        paid += static_cast<std::uint64_t>(win.payout);
+        const double perCredit = static_cast<double>(win.payout) / bet;
+        stats.paidSquares += perCredit * perCredit;
+        stats.hits += win.payout > 0 ? 1 : 0;
+    }
+    stats.spins = spins;
+    stats.paid = static_cast<double>(paid);
+    for (int type : wintype::kAll) stats.types[type] = types[type];
+    return stats;
+}
+
+PlayStats Play(std::uint64_t spins, std::int64_t credits, int bet, std::uint64_t seed) {
+    Pcg32 rng(seed);
+    PlayStats stats;
+    std::int64_t credit = credits;
+    std::int32_t spinCount = 0;
+    int luckyTimer = 0;
+    for (std::uint64_t n = 0; n < spins; ++n) {
+        if (credit < 1 || credit < bet) {
+            ++stats.ranOut;
+            credit = credits;
+        }
+        credit -= bet;
+        const int p = outcome::DecideLuckyPercent(luckyTimer, spinCount, credit, bet, rng);
+        if (p == outcome::kLuckyPercent) ++stats.streakSpins;
+        const LineWin win = Evaluate(outcome::DrawStops(p, rng), bet);
+        credit += win.payout;
+        stats.totalWon += win.payout;
+        ++spinCount;
+    }
+    stats.finalCredit = credit;
+    return stats;
+}
+
+}  // namespace vornel::sim
