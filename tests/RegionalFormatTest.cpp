@@ -148,7 +148,8 @@ TEST(ParseDateTime, RejectsAnythingElse) {
         "20260101",
         "2026-01-01T23:59:59 garbage",
     };
-    for (const char* text : cases) EXPECT_EQ(ParseDateTime(text), std::nullopt) << '"' << text << '"';
+    for (const char* text : cases)
+        EXPECT_EQ(ParseDateTime(text), std::nullopt) << '"' << text << '"';
 }
 
 TEST(ParseDateTime, ReadsBackWhatFormatWrites) {
@@ -262,10 +263,18 @@ TEST(FormatFloat, WritesShortestText) {
         float value;
         const char* text;
     } cases[] = {
-        {1.5f, "1.5"},        {0.1f, "0.1"},         {-2.0f, "-2"},
-        {100.0f, "100"},      {-0.25f, "-0.25"},     {0.0f, "0"},
-        {-0.0f, "-0"},        {16777216.0f, "16777216"}, {1e10f, "1e+10"},
-        {1e30f, "1e+30"},     {0.001f, "0.001"},     {1e-5f, "1e-05"},
+        {1.5f, "1.5"},
+        {0.1f, "0.1"},
+        {-2.0f, "-2"},
+        {100.0f, "100"},
+        {-0.25f, "-0.25"},
+        {0.0f, "0"},
+        {-0.0f, "-0"},
+        {16777216.0f, "16777216"},
+        {1e10f, "1e+10"},
+        {1e30f, "1e+30"},
+        {0.001f, "0.001"},
+        {1e-5f, "1e-05"},
         {std::numeric_limits<float>::infinity(), "inf"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatFloat(c.value), c.text);
@@ -278,8 +287,11 @@ TEST(FormatFloat, EveryKindOfFloatReadsBack) {
     std::vector<float> values = {std::numeric_limits<float>::max(),
                                  std::numeric_limits<float>::lowest(),
                                  std::numeric_limits<float>::min(),
-                                 std::numeric_limits<float>::denorm_min(), 0.3f, 1.0f / 3.0f};
-    for (int i = 0; i < 200000; ++i) values.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(rng())));
+                                 std::numeric_limits<float>::denorm_min(),
+                                 0.3f,
+                                 1.0f / 3.0f};
+    for (int i = 0; i < 200000; ++i)
+        values.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(rng())));
     for (const float value : values) {
         if (!std::isfinite(value)) continue;
         const std::string text = FormatFloat(value);
@@ -329,10 +341,10 @@ TEST(Bool, ReadsAnyCaseWritesCapitalised) {
         const char* text;
         std::optional<bool> value;
     } cases[] = {
-        {"true", true},          {"True", true},          {" TRUE\t", true},
-        {"false", false},        {"fAlSe", false},        {"", std::nullopt},
-        {"1", std::nullopt},     {"yes", std::nullopt},   {"truee", std::nullopt},
-        {"tru", std::nullopt},   {"t rue", std::nullopt},
+        {"true", true},        {"True", true},          {" TRUE\t", true},
+        {"false", false},      {"fAlSe", false},        {"", std::nullopt},
+        {"1", std::nullopt},   {"yes", std::nullopt},   {"truee", std::nullopt},
+        {"tru", std::nullopt}, {"t rue", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseBool(c.text), c.value) << '"' << c.text << '"';
 

@@ -6,9 +6,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -52,12 +52,11 @@ std::string ErrorOf(const std::function<void()>& action) {
 
 std::string SecretsText(std::string_view key, std::string_view cipher, std::string_view salt) {
     return "[prefs]\nkey_passphrase = " + std::string(key) +
-           "\ncipher_passphrase = " + std::string(cipher) + "\nsalt = " + std::string(salt) +
-           "\n";
+           "\ncipher_passphrase = " + std::string(cipher) + "\nsalt = " + std::string(salt) + "\n";
 }
 
 class TempDir : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "vornel-settings-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -165,10 +164,12 @@ TEST(Settings, GetBoolReadsCommonWordsAndFallsBackOnAnythingElse) {
         const char* value;
         std::optional<bool> expected;  // none: the fallback is returned
     } cases[] = {
-        {"true", true},   {"TRUE", true},         {"1", true},           {"yes", true},
-        {"Yes", true},    {"on", true},           {"false", false},      {"False", false},
-        {"0", false},     {"no", false},          {"off", false},        {"", std::nullopt},
-        {"2", std::nullopt}, {"ye", std::nullopt}, {"truee", std::nullopt}, {"-1", std::nullopt},
+        {"true", true},       {"TRUE", true},       {"1", true},
+        {"yes", true},        {"Yes", true},        {"on", true},
+        {"false", false},     {"False", false},     {"0", false},
+        {"no", false},        {"off", false},       {"", std::nullopt},
+        {"2", std::nullopt},  {"ye", std::nullopt}, {"truee", std::nullopt},
+        {"-1", std::nullopt},
     };
     for (const auto& c : cases) {
         Settings s;
@@ -188,10 +189,14 @@ TEST(Settings, ToTextReadsBackAndMergeReplacesKeys) {
         const char* key;
         const char* value;
     } values[] = {
-        {"", "top", "level"},          {"audio", "volume", "0.5"},
-        {"audio", "padded", "  x  "},  {"audio", "quoted", "\"q\""},
-        {"audio", "equals", "a = b"},  {"audio", "empty", ""},
-        {"video", "hash", "# not a comment"}, {"video", "semi", ";"},
+        {"", "top", "level"},
+        {"audio", "volume", "0.5"},
+        {"audio", "padded", "  x  "},
+        {"audio", "quoted", "\"q\""},
+        {"audio", "equals", "a = b"},
+        {"audio", "empty", ""},
+        {"video", "hash", "# not a comment"},
+        {"video", "semi", ";"},
         {"a[b", "key", "v"},
     };
     for (const auto& v : values) s.Set(v.section, v.key, v.value);
@@ -217,9 +222,9 @@ TEST(Settings, SetRefusesWhatCannotBeWrittenBack) {
         const char* key;
         const char* value;
     } cases[] = {
-        {"s", "k", "two\nlines"}, {"s", "k", "cr\r"},  {"s", "", "v"},  {"s", "a=b", "v"},
-        {"s", " k", "v"},         {"s", "k\n", "v"},   {"s", "[k", "v"}, {"s", ";k", "v"},
-        {"s", "#k", "v"},         {"a]b", "k", "v"},   {" s", "k", "v"}, {"s\n", "k", "v"},
+        {"s", "k", "two\nlines"}, {"s", "k", "cr\r"}, {"s", "", "v"},   {"s", "a=b", "v"},
+        {"s", " k", "v"},         {"s", "k\n", "v"},  {"s", "[k", "v"}, {"s", ";k", "v"},
+        {"s", "#k", "v"},         {"a]b", "k", "v"},  {" s", "k", "v"}, {"s\n", "k", "v"},
     };
     for (const auto& c : cases) {
         Settings s;
@@ -335,8 +340,7 @@ TEST_F(TempDir, BadSecretsInSettingsThrowWithoutTheirValues) {
         // Only some present: the missing one is named.
         {"[prefs]\nkey_passphrase = " + std::string(kKey) + "\nsalt = " + kSalt + "\n",
          "cipher_passphrase", kKey},
-        {"[prefs]\ncipher_passphrase = " + std::string(kCipher) + "\n", "key_passphrase",
-         kCipher},
+        {"[prefs]\ncipher_passphrase = " + std::string(kCipher) + "\n", "key_passphrase", kCipher},
         {"[prefs]\nkey_passphrase = " + std::string(kKey) + "\ncipher_passphrase = " + kCipher +
              "\n",
          "salt", kCipher},
@@ -411,7 +415,7 @@ TEST_F(TempDir, RacingStartsAgreeOnOneSetOfSecrets) {
 
 // Sets environment variables for one test and puts the old values back.
 class Environment : public TempDir {
-protected:
+  protected:
     void SetUp() override {
         TempDir::SetUp();
         for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
@@ -438,7 +442,7 @@ protected:
         }
     }
 
-private:
+  private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 

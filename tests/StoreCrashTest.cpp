@@ -89,11 +89,12 @@ TEST(StoreCrashTest, WritesThatReturnedSurviveSigkill) {
     std::uniform_int_distribution<int> runMs(5, 60);
 
     long long counter = 0;
+    long long mirrored = 0;  // the last pair written in full
     long long reportedTotal = 0;
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const long long reported =
-            RunAndKill(db, counter + 1, std::chrono::milliseconds(runMs(rng)));
+            RunAndKill(db, mirrored + 1, std::chrono::milliseconds(runMs(rng)));
         reportedTotal += reported > 0 ? 1 : 0;
 
         SqlitePreferenceStore store(db);
@@ -105,6 +106,7 @@ TEST(StoreCrashTest, WritesThatReturnedSurviveSigkill) {
         EXPECT_TRUE(mirror == now || mirror == now - 1)
             << "counter " << now << " mirror " << mirror;
         counter = now;
+        mirrored = mirror;
     }
     // Without this the test could pass with a writer that never got going.
     EXPECT_GT(reportedTotal, 0);

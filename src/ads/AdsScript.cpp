@@ -11,4 +11,11 @@ void AdsScript::InitAds(BannerHeightCallback onBannerHeight) {
     Logger::Log("ads SDK start requested", "AdsScript");
 }
 
+void AdsScript::OnBannerLoaded(float heightInPixels) {
+    if (!onBannerHeight_) return;
+    auto callback = std::move(onBannerHeight_);
+    onBannerHeight_ = nullptr;
+    callback(heightInPixels);
+}
+
 }  // namespace vornel

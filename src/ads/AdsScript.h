@@ -14,6 +14,10 @@ public:
     // has loaded, with the banner's height in pixels.
     void InitAds(BannerHeightCallback onBannerHeight);
 
+    // The ad network reports a loaded banner. The first one's height goes to
+    // the InitAds callback; later banners change nothing.
+    void OnBannerLoaded(float heightInPixels);
+
     bool initStarted() const { return initStarted_; }
 
 private:

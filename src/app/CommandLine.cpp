@@ -60,7 +60,8 @@ std::optional<int> CommandLine::Parse(int argc, const char* const* argv, Command
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e);
+        // Help and version end the run well; anything else is a usage error.
+        return app.exit(e) == 0 ? 0 : 2;
     }
 
     float w = 0, h = 0;

@@ -107,7 +107,11 @@ int main(int argc, char** argv) {
     app.add_flag("--json", json, "Print one JSON object");
     linesOpt->excludes(spinsOpt)->excludes(playOpt);
     spinsOpt->excludes(playOpt);
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? 0 : 2;
+    }
 
     if (lines) return PrintLines();
     if (spins > 0) return DrawSpins(spins, bet, lucky, seed, json);

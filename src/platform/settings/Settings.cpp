@@ -49,7 +49,9 @@ std::string ToLower(std::string_view text) {
     return out;
 }
 
-bool IsLowerAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+bool IsLowerAlnum(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
 
 bool IsHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -78,7 +80,9 @@ void Wipe(std::string& text) {
     text.clear();
 }
 
-std::string ErrnoText(int error) { return std::generic_category().message(error); }
+std::string ErrnoText(int error) {
+    return std::generic_category().message(error);
+}
 
 [[noreturn]] void ThrowSystem(const fs::path& path, std::string_view what, int error) {
     throw std::runtime_error(path.string() + ": " + std::string(what) + ": " + ErrnoText(error));
@@ -86,7 +90,7 @@ std::string ErrnoText(int error) { return std::generic_category().message(error)
 
 // Closes a descriptor on every path out of a scope.
 class Fd {
-public:
+  public:
     explicit Fd(int fd) : fd_(fd) {}
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
@@ -101,7 +105,7 @@ public:
         return result;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -147,8 +151,7 @@ bool IsWritableName(std::string_view name) {
 }
 
 void CheckWritable(std::string_view section, std::string_view key, std::string_view value) {
-    const bool sectionOk =
-        IsWritableName(section) && section.find(']') == std::string_view::npos;
+    const bool sectionOk = IsWritableName(section) && section.find(']') == std::string_view::npos;
     const bool keyOk = IsWritableName(key) && !key.empty() &&
                        key.find('=') == std::string_view::npos && key.front() != '[' &&
                        key.front() != ';' && key.front() != '#';
@@ -210,9 +213,9 @@ std::optional<StoreSecrets> SecretsFrom(const Settings& settings, std::string_vi
 
     StoreSecrets secrets;
     std::string problem;
-    for (const auto& [value, name] : {std::pair{&key, kKeyPassphraseKey},
-                                      std::pair{&cipher, kCipherPassphraseKey},
-                                      std::pair{&salt, kSaltKey}}) {
+    for (const auto& [value, name] :
+         {std::pair{&key, kKeyPassphraseKey}, std::pair{&cipher, kCipherPassphraseKey},
+          std::pair{&salt, kSaltKey}}) {
         if (!*value && problem.empty()) problem = "[prefs] " + std::string(name) + " is missing";
     }
     if (problem.empty()) {
@@ -295,8 +298,8 @@ bool WriteSecretsFile(const fs::path& file, const StoreSecrets& secrets) {
     fs::path temp;
     int fdValue = -1;
     for (int attempt = 0; attempt < 100 && fdValue < 0; ++attempt) {
-        temp = dir / ("." + std::string(kSecretsFileName) + "." + std::to_string(::getpid()) +
-                      "." + RandomSaltHex() + ".tmp");
+        temp = dir / ("." + std::string(kSecretsFileName) + "." + std::to_string(::getpid()) + "." +
+                      RandomSaltHex() + ".tmp");
         fdValue = ::open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fdValue < 0 && errno != EEXIST) {
             const int error = errno;
@@ -316,8 +319,8 @@ bool WriteSecretsFile(const fs::path& file, const StoreSecrets& secrets) {
         if (::fsync(fd.get()) != 0) ThrowSystem(temp, "cannot be synced", errno);
         if (fd.Close() != 0) ThrowSystem(temp, "cannot be closed", errno);
 
-        bool placed = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, file.c_str(),
-                                  RENAME_NOREPLACE) == 0;
+        bool placed =
+            ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE) == 0;
         if (!placed && (errno == EINVAL || errno == ENOSYS)) {
             // The file system cannot rename without replacing; a hard link
             // gives the same all-or-nothing, never-replacing step.
@@ -388,8 +391,8 @@ Settings Settings::Parse(std::string_view text, std::string_view origin) {
         if (line.empty() || line.front() == ';' || line.front() == '#') continue;
         // Never quote the line itself: secrets.ini goes through here.
         const auto fail = [&](std::string_view message) {
-            throw std::runtime_error(std::string(origin) + ":" + std::to_string(lineNumber) +
-                                     ": " + std::string(message));
+            throw std::runtime_error(std::string(origin) + ":" + std::to_string(lineNumber) + ": " +
+                                     std::string(message));
         };
         if (line.front() == '[') {
             if (line.back() != ']') fail("section header without closing ']'");
@@ -499,13 +502,14 @@ fs::path ResolveDataDir(const std::optional<fs::path>& given) {
     if (created) {
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, error);
         if (error) {
-            throw std::runtime_error(dir.string() + ": cannot be made private: " +
-                                     error.message());
+            throw std::runtime_error(dir.string() + ": cannot be made private: " + error.message());
         }
     }
     return dir;
 }
 
-fs::path ResolveCacheDir() { return HomeBased("XDG_CACHE_HOME", fs::path(".cache")); }
+fs::path ResolveCacheDir() {
+    return HomeBased("XDG_CACHE_HOME", fs::path(".cache"));
+}
 
 }  // namespace vornel

@@ -16,7 +16,7 @@
 namespace vornel {
 
 class Settings {
-public:
+  public:
     Settings() = default;
 
     // Throws std::runtime_error naming the file (and the line, for a syntax
@@ -39,7 +39,7 @@ public:
     // INI text of every section, sorted; Parse reads it back to the same settings.
     std::string ToText() const;
 
-private:
+  private:
     std::map<std::string, std::map<std::string, std::string>, std::less<>> sections_;
 };
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -112,7 +113,12 @@ std::optional<std::string> FindDamage(sqlite3* db, const fs::path& path) {
         if (line != "ok") problems.push_back(line);
     });
     if (rc != SQLITE_OK) return fail(rc, "integrity check");
-    if (!problems.empty()) return "integrity check failed: " + problems.front();
+    if (!problems.empty()) {
+        // Keep the report on one line of the log.
+        std::string first = problems.front();
+        std::replace(first.begin(), first.end(), '\n', ' ');
+        return "integrity check failed: " + first;
+    }
 
     std::vector<std::string> kinds;
     rc = RunQuery(db, "SELECT type FROM sqlite_master WHERE name = 'entries' COLLATE NOCASE",

@@ -22,9 +22,13 @@ bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
-char ToLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char ToLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
@@ -55,7 +59,7 @@ void AppendNumber(std::string& out, long long value, int width = 1) {
 
 // Reads fixed-shape text from left to right; every step fails softly.
 class Cursor {
-public:
+  public:
     explicit Cursor(std::string_view text) : text_(text) {}
 
     bool AtEnd() const { return pos_ == text_.size(); }
@@ -97,7 +101,7 @@ public:
         return pos_ > start;
     }
 
-private:
+  private:
     std::string_view text_;
     std::size_t pos_ = 0;
 };
@@ -115,9 +119,9 @@ std::optional<Instant> ToInstant(const Fields& f) {
     if (f.year < 1 || f.year > 9999) return std::nullopt;
     if (f.hour < 0 || f.hour > 23 || f.minute < 0 || f.minute > 59) return std::nullopt;
     if (f.second < 0 || f.second > 59) return std::nullopt;
-    const std::chrono::year_month_day date{
-        std::chrono::year{f.year}, std::chrono::month{static_cast<unsigned>(f.month)},
-        std::chrono::day{static_cast<unsigned>(f.day)}};
+    const std::chrono::year_month_day date{std::chrono::year{f.year},
+                                           std::chrono::month{static_cast<unsigned>(f.month)},
+                                           std::chrono::day{static_cast<unsigned>(f.day)}};
     if (!date.ok()) return std::nullopt;
     return Instant{std::chrono::sys_days{date}} + hours{f.hour} + minutes{f.minute} +
            seconds{f.second};
@@ -225,8 +229,8 @@ std::string FormatDateTime(Instant instant) {
     // Far-off instants (a damaged saved value, say) would overflow the calendar
     // arithmetic, and no year outside 1..9999 reads back anyway.
     constexpr Instant kFirst{std::chrono::sys_days{std::chrono::year{1} / 1 / 1}};
-    constexpr Instant kLast{std::chrono::sys_days{std::chrono::year{9999} / 12 / 31} +
-                            hours{23} + minutes{59} + seconds{59}};
+    constexpr Instant kLast{std::chrono::sys_days{std::chrono::year{9999} / 12 / 31} + hours{23} +
+                            minutes{59} + seconds{59}};
     instant = std::clamp(instant, kFirst, kLast);
 
     const auto day = std::chrono::floor<days>(instant);
@@ -281,8 +285,7 @@ std::optional<float> ParseFloat(std::string_view text) {
     }
     float value = 0.0f;
     const char* end = text.data() + text.size();
-    const auto [ptr, ec] =
-        std::from_chars(text.data(), end, value, std::chars_format::general);
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::general);
     if (ec != std::errc{} || ptr != end) return std::nullopt;
     // from_chars also reads "inf" and "nan", which are not numbers a player or
     // a settings file should be able to hand us.
@@ -297,14 +300,15 @@ std::optional<bool> ParseBool(std::string_view text) {
     return std::nullopt;
 }
 
-std::string FormatBool(bool value) { return value ? "True" : "False"; }
+std::string FormatBool(bool value) {
+    return value ? "True" : "False";
+}
 
 std::string FormatN0(std::int64_t value) {
     // The magnitude as unsigned, so that INT64_MIN has one too.
     const bool negative = value < 0;
-    const std::uint64_t magnitude =
-        negative ? std::uint64_t{0} - static_cast<std::uint64_t>(value)
-                 : static_cast<std::uint64_t>(value);
+    const std::uint64_t magnitude = negative ? std::uint64_t{0} - static_cast<std::uint64_t>(value)
+                                             : static_cast<std::uint64_t>(value);
     char digits[24];
     const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, magnitude);
     const std::size_t count = static_cast<std::size_t>(end - digits);

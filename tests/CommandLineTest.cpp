@@ -1,0 +1,138 @@
+// The two programs, run as a player and a maintainer would run them.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "platform/settings/Settings.h"
+#include "platform/store/PreferenceStore.h"
+#include "storage/SecurityPrefs.h"
+
+namespace vornel {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int exitCode;
+    std::string out;
+};
+
+Result Execute(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return {-1, ""};
+    std::array<char, 4096> buffer{};
+    while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) out += buffer.data();
+    const int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+class Programs : public ::testing::Test {
+protected:
+    Programs() {
+        dir = fs::temp_directory_path() /
+              ("vornel-cli-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    ~Programs() override { fs::remove_all(dir); }
+    std::string Slots(const std::string& args) const {
+        return std::string(VORNEL_SLOTS_PATH) + " --headless --data-dir '" + (dir / "data").string() +
+               "' " + args;
+    }
+    fs::path dir;
+};
+
+TEST_F(Programs, HeadlessLaunchesWriteAndReadTheStore) {
+    const Result first = Execute(Slots("--frames 1"));
+    ASSERT_EQ(first.exitCode, 0) << first.out;
+    EXPECT_NE(first.out.find("credits 300, bet 2"), std::string::npos) << first.out;
+    ASSERT_EQ(Execute(Slots("--frames 3")).exitCode, 0);
+
+    const fs::path data = dir / "data";
+    EXPECT_EQ(fs::status(data / "secrets.ini").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    const Settings secrets = Settings::Load(data / "secrets.ini");
+    SqlitePreferenceStore store(data / SqlitePreferenceStore::kFileName);
+    SecurityPrefs::Install(store, LoadOrCreateSecrets(Settings{}, data));
+    EXPECT_EQ(SecurityPrefs::GetInt("OpenCount", 0), 2);
+    EXPECT_FALSE(SecurityPrefs::GetString("hourly", "").empty());
+    SecurityPrefs::Uninstall();
+    EXPECT_TRUE(secrets.Get("prefs", "salt").has_value());
+}
+
+TEST_F(Programs, ExplainThemselvesAndReportBadInput) {
+    const Result help = Execute(std::string(VORNEL_SLOTS_PATH) + " --help");
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* option : {"--data-dir", "--settings", "--seed", "--headless", "--frames"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+    const Result version = Execute(std::string(VORNEL_SLOTS_PATH) + " --version");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_NE(version.out.find("1.2.1"), std::string::npos);
+
+    const Result missing = Execute(Slots("--settings '" + (dir / "nope.ini").string() + "'"));
+    EXPECT_NE(missing.exitCode, 0);
+    EXPECT_NE(missing.out.find("nope.ini"), std::string::npos) << missing.out;
+
+    std::ofstream(dir / "broken.ini") << "[prefs]\nthis line has no equals sign\n";
+    const Result broken = Execute(Slots("--settings '" + (dir / "broken.ini").string() + "'"));
+    EXPECT_NE(broken.exitCode, 0);
+    EXPECT_NE(broken.out.find("broken.ini:2"), std::string::npos) << broken.out;
+
+    EXPECT_EQ(Execute(Slots("--frames 0")).exitCode, 2);
+    EXPECT_EQ(Execute(Slots("--window 12")).exitCode, 2);
+    EXPECT_EQ(Execute(std::string(VORNEL_SIM_PATH) + " --lucky 50 --spins 10").exitCode, 2);
+}
+
+TEST(Simulator, LinesAreTheKnownTable) {
+    const Result lines = Execute(std::string(VORNEL_SIM_PATH) + " --lines");
+    ASSERT_EQ(lines.exitCode, 0);
+    EXPECT_EQ(lines.out,
+              "1 1\n2 1\n3 10\n4 10\n5 14\n6 10\n7 10\n8 10\n9 7\n10 48\n11 60\n12 191\n13 102\n"
+              "100 102\n");
+}
+
+TEST(Simulator, MeasuredReturnAgreesWithTheExactOne) {
+    struct Case {
+        int lucky, bet;
+        double exact;
+    };
+    for (const Case c : {Case{35, 1, 2.7008}, Case{35, 2, 2.7227}, Case{70, 1, 5.2471},
+                         Case{70, 2, 5.2973}}) {
+        const Result run = Execute(std::string(VORNEL_SIM_PATH) + " --spins 2000000 --seed 11 --json" +
+                                " --bet " + std::to_string(c.bet) + " --lucky " +
+                                std::to_string(c.lucky));
+        ASSERT_EQ(run.exitCode, 0) << run.out;
+        const auto j = nlohmann::json::parse(run.out);
+        SCOPED_TRACE(run.out);
+        EXPECT_EQ(j["spins"], 2000000);
+        EXPECT_NEAR(j["exact_rtp"].get<double>(), c.exact, 5e-5);
+        const double error = j["rtp_standard_error"].get<double>();
+        EXPECT_NEAR(j["measured_rtp"].get<double>(), c.exact, 4 * error);
+        std::uint64_t total = 0;
+        for (const auto& [type, count] : j["types"].items()) total += count.get<std::uint64_t>();
+        EXPECT_EQ(total, 2000000u);
+        EXPECT_GT(j["hit_rate"].get<double>(), 0.0);
+    }
+}
+
+TEST(Simulator, PlayIsReproducible) {
+    const std::string cmd = std::string(VORNEL_SIM_PATH) + " --play 20000 --credits 300 --seed 5 --json";
+    const Result a = Execute(cmd), b = Execute(cmd);
+    ASSERT_EQ(a.exitCode, 0) << a.out;
+    EXPECT_EQ(a.out, b.out);
+    const auto j = nlohmann::json::parse(a.out);
+    // The first spin always starts a streak.
+    EXPECT_GE(j["streak_spins"].get<int>(), 7);
+}
+
+}  // namespace
+}  // namespace vornel

@@ -1,0 +1,82 @@
+#pragma once
+
+// A headless machine on an in-memory store, a scripted generator and a manual
+// clock. Launch() runs the creation and start steps and the first frame.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+#include "ads/AdsScript.h"
+#include "ads/VideoAdsScript.h"
+#include "core/Game.h"
+#include "platform/engine/Engine.h"
+#include "platform/settings/Settings.h"
+#include "platform/store/PreferenceStore.h"
+#include "storage/SecurityPrefs.h"
+#include "support/ScriptedRandom.h"
+
+namespace vornel::testing {
+
+// Plays nothing and writes down what it was asked to play.
+class RecordingAudioOutput final : public AudioOutput {
+public:
+    void PlayOneShot(const AudioSource&, const AudioClip& clip, float volume) override {
+        played.push_back(clip.name + " " + std::to_string(volume));
+    }
+    void Play(const AudioSource& source, double delay) override {
+        played.push_back((source.clip ? source.clip->name : std::string("none")) + " after " +
+                         std::to_string(delay));
+    }
+    void Stop(const AudioSource&) override {}
+    std::vector<std::string> played;
+};
+
+inline const StoreSecrets kTestSecrets{"k0k1k2k3k4k5k6k7k8k9kakbkckdkekfk",
+                                       "c0c1c2c3c4c5c6c7c8c9cacbcccdcecfc", "0123456789abcdef"};
+
+// 12/22/2026 11:20:10 PM UTC
+inline const UtcTime kNow = std::chrono::sys_days{std::chrono::year{2026} / 12 / 22} +
+                            std::chrono::hours{23} + std::chrono::minutes{20} +
+                            std::chrono::seconds{10};
+
+class GameFixture : public ::testing::Test {
+protected:
+    GameFixture() { SecurityPrefs::Install(store, kTestSecrets); }
+    ~GameFixture() override {
+        engine.reset();
+        SecurityPrefs::Uninstall();
+    }
+
+    // A fresh process on the same store.
+    Game& Launch(const ScreenMetrics& screen = ScreenMetrics::FullScreen(1080, 1920, 420)) {
+        engine.reset();
+        engine = std::make_unique<Engine>(random, clock);
+        engine->root().AddChild(std::make_unique<Node>("GameView"));
+        engine->root().AddChild(std::make_unique<Node>("CoverView"));
+        GameScene scene;
+        scene.buttonSound = std::make_shared<AudioClip>(AudioClip{"button", ""});
+        scene.reelSound = {std::make_shared<AudioClip>(AudioClip{"reel_0", ""})};
+        scene.ads = &ads;
+        scene.videoAds = &videoAds;
+        Node& holder = engine->root().AddChild(std::make_unique<Node>("Game"));
+        game = &holder.AddBehaviour<Game>(*engine, screen, audio, std::move(scene));
+        engine->RunFrame(1.0 / 60.0);
+        return *game;
+    }
+
+    // The decrypted text stored under a game key (empty when missing).
+    static std::string Stored(std::string_view key) { return SecurityPrefs::GetString(key, ""); }
+
+    MemoryPreferenceStore store;
+    ScriptedRandom random;
+    ManualWallClock clock{kNow};
+    RecordingAudioOutput audio;
+    AdsScript ads;
+    VideoAdsScript videoAds;
+    std::unique_ptr<Engine> engine;
+    Game* game = nullptr;
+};
+
+}  // namespace vornel::testing
