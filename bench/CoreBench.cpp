@@ -18,8 +18,8 @@ namespace {
 
 using namespace vornel;
 
-const StoreSecrets kSecrets{"abcdefghijklmnopqrstuvwxyz0123456", "0123456789abcdefghijklmnopqrstuvw",
-                            "0011223344556677"};
+const StoreSecrets kSecrets{"abcdefghijklmnopqrstuvwxyz0123456",
+                            "0123456789abcdefghijklmnopqrstuvw", "0011223344556677"};
 
 // One outcome as the simulator draws it: three stops and the line's win.
 void BM_OutcomeDrawAndEvaluate(benchmark::State& state) {
@@ -41,8 +41,9 @@ void BM_GetWin(benchmark::State& state) {
     ManualWallClock clock(UtcTime{});
     SilentAudioOutput audio;
     Engine engine(random, clock);
-    Game& game = engine.root().AddChild(std::make_unique<Node>("Game")).AddBehaviour<Game>(
-        engine, ScreenMetrics{}, audio, GameScene{});
+    Game& game = engine.root()
+                     .AddChild(std::make_unique<Node>("Game"))
+                     .AddBehaviour<Game>(engine, ScreenMetrics{}, audio, GameScene{});
     game.PAYLINE.assign(kPaylines.begin(), kPaylines.end());
     game._paylineWin.assign(1, {0, 0, 0});
     int i = 0;

@@ -35,7 +35,7 @@ Result Execute(const std::string& command) {
 }
 
 class Programs : public ::testing::Test {
-protected:
+  protected:
     Programs() {
         dir = fs::temp_directory_path() /
               ("vornel-cli-" + std::to_string(::getpid()) + "-" +
@@ -45,8 +45,8 @@ protected:
     }
     ~Programs() override { fs::remove_all(dir); }
     std::string Slots(const std::string& args) const {
-        return std::string(VORNEL_SLOTS_PATH) + " --headless --data-dir '" + (dir / "data").string() +
-               "' " + args;
+        return std::string(VORNEL_SLOTS_PATH) + " --headless --data-dir '" +
+               (dir / "data").string() + "' " + args;
     }
     fs::path dir;
 };
@@ -58,7 +58,8 @@ TEST_F(Programs, HeadlessLaunchesWriteAndReadTheStore) {
     ASSERT_EQ(Execute(Slots("--frames 3")).exitCode, 0);
 
     const fs::path data = dir / "data";
-    EXPECT_EQ(fs::status(data / "secrets.ini").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(data / "secrets.ini").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     const Settings secrets = Settings::Load(data / "secrets.ini");
     SqlitePreferenceStore store(data / SqlitePreferenceStore::kFileName);
     SecurityPrefs::Install(store, LoadOrCreateSecrets(Settings{}, data));
@@ -105,11 +106,11 @@ TEST(Simulator, MeasuredReturnAgreesWithTheExactOne) {
         int lucky, bet;
         double exact;
     };
-    for (const Case c : {Case{35, 1, 2.7008}, Case{35, 2, 2.7227}, Case{70, 1, 5.2471},
-                         Case{70, 2, 5.2973}}) {
-        const Result run = Execute(std::string(VORNEL_SIM_PATH) + " --spins 2000000 --seed 11 --json" +
-                                " --bet " + std::to_string(c.bet) + " --lucky " +
-                                std::to_string(c.lucky));
+    for (const Case c :
+         {Case{35, 1, 2.7008}, Case{35, 2, 2.7227}, Case{70, 1, 5.2471}, Case{70, 2, 5.2973}}) {
+        const Result run =
+            Execute(std::string(VORNEL_SIM_PATH) + " --spins 2000000 --seed 11 --json" + " --bet " +
+                    std::to_string(c.bet) + " --lucky " + std::to_string(c.lucky));
         ASSERT_EQ(run.exitCode, 0) << run.out;
         const auto j = nlohmann::json::parse(run.out);
         SCOPED_TRACE(run.out);
@@ -125,7 +126,8 @@ TEST(Simulator, MeasuredReturnAgreesWithTheExactOne) {
 }
 
 TEST(Simulator, PlayIsReproducible) {
-    const std::string cmd = std::string(VORNEL_SIM_PATH) + " --play 20000 --credits 300 --seed 5 --json";
+    const std::string cmd =
+        std::string(VORNEL_SIM_PATH) + " --play 20000 --credits 300 --seed 5 --json";
     const Result a = Execute(cmd), b = Execute(cmd);
     ASSERT_EQ(a.exitCode, 0) << a.out;
     EXPECT_EQ(a.out, b.out);

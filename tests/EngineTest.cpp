@@ -10,7 +10,7 @@ namespace {
 
 // Writes every call into a shared journal.
 class Probe : public Behaviour {
-public:
+  public:
     Probe(std::vector<std::string>& journal, std::string name)
         : journal_(journal), name_(std::move(name)) {}
     void Start() override { journal_.push_back(name_ + ".Start"); }
@@ -24,13 +24,13 @@ public:
     double lastTime = 0;
     std::function<void()> onUpdate;
 
-private:
+  private:
     std::vector<std::string>& journal_;
     std::string name_;
 };
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     Probe& AddProbe(const std::string& name, Node* parent = nullptr) {
         Node& n = (parent ? *parent : engine.root()).AddChild(std::make_unique<Node>(name));
         return n.AddBehaviour<Probe>(journal, name);
@@ -47,8 +47,8 @@ TEST_F(EngineTest, FrameRunsStartInputTicksSequencesDestructionInOrder) {
     engine.scheduler().WaitFrame(engine.lifetime(), [&] { journal.push_back("sequence"); });
     engine.SetRenderer([&](Node&) { journal.push_back("render"); });
     engine.RunFrame(0.0);  // the wait began in frame 0: not due in frame 1's own scheduling
-    EXPECT_EQ(journal, (std::vector<std::string>{"p.Start", "input", "p.Update", "sequence",
-                                                 "render"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"p.Start", "input", "p.Update", "sequence", "render"}));
     EXPECT_EQ(p.fixedTicks, 0);
 }
 
@@ -72,7 +72,8 @@ TEST_F(EngineTest, FixedTicksDependOnGameTimeNotOnFrameRate) {
 TEST_F(EngineTest, WaitSecondsCountsFramesWithoutDrift) {
     int ranAtFrame = 0;
     engine.RunFrame(1.0 / 60.0);
-    engine.scheduler().WaitSeconds(0.1, engine.lifetime(), [&] { ranAtFrame = static_cast<int>(engine.frame()); });
+    engine.scheduler().WaitSeconds(0.1, engine.lifetime(),
+                                   [&] { ranAtFrame = static_cast<int>(engine.frame()); });
     for (int i = 0; i < 10; ++i) engine.RunFrame(1.0 / 60.0);
     EXPECT_EQ(ranAtFrame, 7);  // scheduled in frame 1, six frames of 1/60 s later
 

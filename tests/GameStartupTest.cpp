@@ -14,9 +14,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using ::testing::Contains;
-using ::testing::Not;
 using testing::GameFixture;
 using testing::kNow;
+using ::testing::Not;
 
 struct LayoutCase {
     const char* name;
@@ -25,7 +25,9 @@ struct LayoutCase {
     float bannerHeight;
 };
 
-void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const LayoutCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class Layout : public GameFixture, public ::testing::WithParamInterface<LayoutCase> {};
 
@@ -47,17 +49,33 @@ INSTANTIATE_TEST_SUITE_P(
     Screens, Layout,
     ::testing::Values(
         // 0.5625 is not above 640/1136: the width decides.
-        LayoutCase{"phone_420dpi", ScreenMetrics::FullScreen(1080, 1920, 420), {640, 1137.78f},
-                   {640, 1137.78f}, {0, 0}, 140.0f},
+        LayoutCase{"phone_420dpi",
+                   ScreenMetrics::FullScreen(1080, 1920, 420),
+                   {640, 1137.78f},
+                   {640, 1137.78f},
+                   {0, 0},
+                   140.0f},
         // Low dpi: the estimate falls under 100.
-        LayoutCase{"phone_160dpi", ScreenMetrics::FullScreen(1080, 1920, 160), {640, 1137.78f},
-                   {640, 1137.78f}, {0, 0}, 100.0f},
+        LayoutCase{"phone_160dpi",
+                   ScreenMetrics::FullScreen(1080, 1920, 160),
+                   {640, 1137.78f},
+                   {640, 1137.78f},
+                   {0, 0},
+                   100.0f},
         // 15 % of the screen caps the banner.
-        LayoutCase{"phone_640dpi", ScreenMetrics::FullScreen(1080, 1920, 640), {640, 1137.78f},
-                   {640, 1137.78f}, {0, 0}, 170.67f},
+        LayoutCase{"phone_640dpi",
+                   ScreenMetrics::FullScreen(1080, 1920, 640),
+                   {640, 1137.78f},
+                   {640, 1137.78f},
+                   {0, 0},
+                   170.67f},
         // A tablet: the height decides.
-        LayoutCase{"tablet", ScreenMetrics::FullScreen(1536, 2048, 480), {852, 1136}, {852, 1136},
-                   {0, 0}, 149.77f},
+        LayoutCase{"tablet",
+                   ScreenMetrics::FullScreen(1536, 2048, 480),
+                   {852, 1136},
+                   {852, 1136},
+                   {0, 0},
+                   149.77f},
         // A notch: 1080 x 2280 with 80 px cut from the top and 40 from the bottom.
         LayoutCase{"notch",
                    {1080, 2280, {0, 40, 1080, 2160}, 420},
@@ -119,8 +137,8 @@ TEST_F(StartUp, CallsTheServicesInOrder) {
     const Game& g = Launch();
     engine->RunFrame(1.0 / 60.0);  // the permission request answers a frame later
     const std::vector<std::string> expected{
-        "InitAds",       "RegisterNotificationChannel",   "InitGameView",
-        "SignInSilently", "RequestNotificationPermission", "InitializeAds",
+        "InitAds",          "RegisterNotificationChannel",   "InitGameView",
+        "SignInSilently",   "RequestNotificationPermission", "InitializeAds",
         "SendNotifications"};
     EXPECT_EQ(g.serviceLog, expected);
     EXPECT_TRUE(ads.initStarted());
@@ -165,7 +183,9 @@ TEST_F(StartUp, UnreadableDatesAndBooleansFallBack) {
 
 TEST_F(StartUp, ForegroundFetchesOnlyWhenTheLastBannerIsOverFourHoursOld) {
     Game& g = Launch();
-    auto fetches = [&] { return std::count(g.serviceLog.begin(), g.serviceLog.end(), "WWWBannerInfo"); };
+    auto fetches = [&] {
+        return std::count(g.serviceLog.begin(), g.serviceLog.end(), "WWWBannerInfo");
+    };
 
     g.OnApplicationPause(true);
     EXPECT_EQ(Stored("banner"), "");  // the background never touches it

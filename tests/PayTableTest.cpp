@@ -67,8 +67,8 @@ TEST(PayTable, EveryProducibleLineFallsIntoTheKnownTypes) {
             for (int c = 0; c <= 8; ++c) ++counts[EvaluateLine(a, b, c, 1).type];
         }
     }
-    const std::map<int, int> expected{{1, 1},   {2, 1},   {3, 10},  {4, 10},   {5, 14},
-                                      {6, 10},  {7, 10},  {8, 10},  {9, 7},    {10, 48},
+    const std::map<int, int> expected{{1, 1},   {2, 1},    {3, 10},   {4, 10},   {5, 14},
+                                      {6, 10},  {7, 10},   {8, 10},   {9, 7},    {10, 48},
                                       {11, 60}, {12, 191}, {13, 102}, {100, 102}};
     EXPECT_EQ(counts, expected);
 }

@@ -11,7 +11,7 @@ namespace {
 using testing::kTestSecrets;
 
 class SecurityPrefsTest : public ::testing::Test {
-protected:
+  protected:
     SecurityPrefsTest() { SecurityPrefs::Install(store, kTestSecrets); }
     ~SecurityPrefsTest() override { SecurityPrefs::Uninstall(); }
 
@@ -19,9 +19,10 @@ protected:
     void StorePlainText(std::string_view key, std::string_view plain) {
         const auto derived = crypto::Pbkdf2HmacSha1(kTestSecrets.cipherPassphrase, kSalt, 1000, 48);
         const std::span<const std::uint8_t> all(derived);
-        const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size());
-        store.Set(SecurityPrefs::EntryName(key),
-                  crypto::Base64Encode(crypto::Aes256CbcEncrypt(bytes, all.first(32), all.subspan(32, 16))));
+        const auto bytes =
+            std::span(reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size());
+        store.Set(SecurityPrefs::EntryName(key), crypto::Base64Encode(crypto::Aes256CbcEncrypt(
+                                                     bytes, all.first(32), all.subspan(32, 16))));
     }
 
     static constexpr std::uint8_t kSalt[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};

@@ -25,7 +25,9 @@ struct StreakCase {
     std::vector<std::string> draws;
 };
 
-void PrintTo(const StreakCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const StreakCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class StreakDecision : public ::testing::TestWithParam<StreakCase> {};
 
@@ -47,19 +49,33 @@ INSTANTIATE_TEST_SUITE_P(
         StreakCase{"first spin", 0, 0, 298, 2, {7}, 70, 6, {"R(7,12)=7"}},
         StreakCase{"longest streak", 0, 0, 298, 2, {11}, 70, 10, {"R(7,12)=11"}},
         StreakCase{"19 < 10 x bet 2", 0, 5, 19, 2, {9}, 70, 8, {"R(7,12)=9"}},
-        StreakCase{"20 is not below 20", 0, 5, 20, 2, {20, 5}, 35, 0,
-                   {"R(0,100)=20", "R(0,1000)=5"}},
+        StreakCase{
+            "20 is not below 20", 0, 5, 20, 2, {20, 5}, 35, 0, {"R(0,100)=20", "R(0,1000)=5"}},
         StreakCase{"20 % rule hits", 0, 5, 20, 2, {19, 8}, 70, 7, {"R(0,100)=19", "R(7,12)=8"}},
-        StreakCase{"spin 49, 999: both draws", 0, 49, 999, 1, {99, 4, 7}, 70, 6,
+        StreakCase{"spin 49, 999: both draws",
+                   0,
+                   49,
+                   999,
+                   1,
+                   {99, 4, 7},
+                   70,
+                   6,
                    {"R(0,100)=99", "R(0,1000)=4", "R(7,12)=7"}},
-        StreakCase{"spin 50, 999: 5 in 1000 only", 0, 50, 999, 1, {4, 7}, 70, 6,
+        StreakCase{"spin 50, 999: 5 in 1000 only",
+                   0,
+                   50,
+                   999,
+                   1,
+                   {4, 7},
+                   70,
+                   6,
                    {"R(0,1000)=4", "R(7,12)=7"}},
         StreakCase{"1000: 4 in 1000, miss", 0, 10, 1000, 1, {4}, 35, 0, {"R(0,1000)=4"}},
-        StreakCase{"1000: 4 in 1000, hit", 0, 10, 1000, 1, {3, 7}, 70, 6,
-                   {"R(0,1000)=3", "R(7,12)=7"}},
+        StreakCase{
+            "1000: 4 in 1000, hit", 0, 10, 1000, 1, {3, 7}, 70, 6, {"R(0,1000)=3", "R(7,12)=7"}},
         StreakCase{"4999: 4 in 1000", 0, 10, 4999, 2, {4}, 35, 0, {"R(0,1000)=4"}},
-        StreakCase{"5000: 3 in 1000, hit", 0, 10, 5000, 2, {2, 7}, 70, 6,
-                   {"R(0,1000)=2", "R(7,12)=7"}},
+        StreakCase{
+            "5000: 3 in 1000, hit", 0, 10, 5000, 2, {2, 7}, 70, 6, {"R(0,1000)=2", "R(7,12)=7"}},
         StreakCase{"5000: 3 in 1000, miss", 0, 10, 5000, 2, {3}, 35, 0, {"R(0,1000)=3"}}),
     [](const auto& info) {
         std::string name = info.param.name;
@@ -137,9 +153,8 @@ TEST_F(StartSpinTest, FirstSpinDrawsInOrderAndEvaluatesTheWindow) {
     g.StartSpin();
 
     EXPECT_THAT(random.Log(),
-                ElementsAre("R(7,12)=9", "R(0,100)=69", "R(0,38)=9", "R(0,100)=24",
-                            "R(0,100)=70", "R(0,37)=36", "R(0,100)=0", "R(0,38)=37",
-                            "R(0,100)=25"));
+                ElementsAre("R(7,12)=9", "R(0,100)=69", "R(0,38)=9", "R(0,100)=24", "R(0,100)=70",
+                            "R(0,37)=36", "R(0,100)=0", "R(0,38)=37", "R(0,100)=25"));
     EXPECT_THAT(audio.played, ElementsAre("button 1.000000"));
     EXPECT_EQ(g._credit, 298);
     EXPECT_TRUE(g.isSpinning);
@@ -205,9 +220,9 @@ TEST_F(StartSpinTest, ARestartEndsTheStreak) {
     random.Script({50, 500,  // no streak: the 20 % draw, then the 5-in-1000 draw
                    50, 0, 50, 0, 50, 0});
     second.StartSpin();
-    EXPECT_THAT(random.Log(), ElementsAre("R(0,100)=50", "R(0,1000)=500", "R(0,100)=50",
-                                          "R(0,37)=0", "R(0,100)=50", "R(0,37)=0",
-                                          "R(0,100)=50", "R(0,37)=0"));
+    EXPECT_THAT(random.Log(),
+                ElementsAre("R(0,100)=50", "R(0,1000)=500", "R(0,100)=50", "R(0,37)=0",
+                            "R(0,100)=50", "R(0,37)=0", "R(0,100)=50", "R(0,37)=0"));
     EXPECT_EQ(second._luckyTimer, 0);
 }
 

@@ -7,7 +7,7 @@
 namespace vornel {
 
 class AdsScript {
-public:
+  public:
     using BannerHeightCallback = std::function<void(float heightInPixels)>;
 
     // Starts the ads SDK. `onBannerHeight` is called once, when the first banner
@@ -20,7 +20,7 @@ public:
 
     bool initStarted() const { return initStarted_; }
 
-private:
+  private:
     bool initStarted_ = false;
     BannerHeightCallback onBannerHeight_;
 };

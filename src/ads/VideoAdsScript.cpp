@@ -11,6 +11,8 @@ void VideoAdsScript::InitializeAds(std::function<void()> onComplete) {
     Logger::Log("second ad network start requested", "VideoAdsScript");
 }
 
-void VideoAdsScript::LoadAd() { Logger::Log("video load requested", "VideoAdsScript"); }
+void VideoAdsScript::LoadAd() {
+    Logger::Log("video load requested", "VideoAdsScript");
+}
 
 }  // namespace vornel

@@ -8,7 +8,7 @@
 namespace vornel {
 
 class VideoAdsScript {
-public:
+  public:
     // Starts the network; `onComplete` runs once initialisation has finished.
     void InitializeAds(std::function<void()> onComplete);
     // Loads the next video.
@@ -16,7 +16,7 @@ public:
 
     bool initStarted() const { return initStarted_; }
 
-private:
+  private:
     bool initStarted_ = false;
     std::function<void()> onComplete_;
 };

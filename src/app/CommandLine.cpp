@@ -46,7 +46,8 @@ std::optional<int> CommandLine::Parse(int argc, const char* const* argv, Command
     app.add_option("--settings", settingsFile,
                    "Settings file (INI) with the build settings; default: the one installed "
                    "with the game, else built-in desktop defaults");
-    auto* seedOpt = app.add_option("--seed", seed, "Seed of the random generator (repeatable games)");
+    auto* seedOpt =
+        app.add_option("--seed", seed, "Seed of the random generator (repeatable games)");
     app.add_flag("--headless", out.headless, "Run without a window or sound");
     auto* framesOpt = app.add_option("--frames", frames, "Run this many frames, then quit")
                           ->check(CLI::PositiveNumber);

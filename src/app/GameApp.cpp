@@ -16,7 +16,8 @@
 
 namespace vornel {
 
-const char* const kBuiltInSettings = R"(; Desktop defaults: no cross-promotion server, the demo services.
+const char* const kBuiltInSettings =
+    R"(; Desktop defaults: no cross-promotion server, the demo services.
 [game]
 apple_id =
 
@@ -48,7 +49,9 @@ std::uint64_t FreshSeed() {
     return (std::uint64_t{device()} << 32u) | device();
 }
 
-AudioClipRef Clip(const char* name) { return std::make_shared<AudioClip>(AudioClip{name, ""}); }
+AudioClipRef Clip(const char* name) {
+    return std::make_shared<AudioClip>(AudioClip{name, ""});
+}
 
 }  // namespace
 
@@ -105,17 +108,23 @@ void GameApp::RunFrames(int frames) {
     for (int i = 0; i < frames; ++i) impl_->engine->RunFrame(1.0 / 60.0);
 }
 
-void GameApp::Pause(bool paused) { impl_->engine->NotifyApplicationPause(paused); }
+void GameApp::Pause(bool paused) {
+    impl_->engine->NotifyApplicationPause(paused);
+}
 
-Engine& GameApp::engine() { return *impl_->engine; }
-Game& GameApp::game() { return *impl_->game; }
+Engine& GameApp::engine() {
+    return *impl_->engine;
+}
+Game& GameApp::game() {
+    return *impl_->game;
+}
 
 std::string GameApp::Summary() const {
     const Game& g = *impl_->game;
     std::ostringstream out;
-    out << "credits " << g._credit << ", bet " << g._bet << ", spins " << g._spinCount
-        << ", reels " << g._reelIndex[0] << '|' << g._reelIndex[1] << '|' << g._reelIndex[2]
-        << ", data " << impl_->dataDir.string();
+    out << "credits " << g._credit << ", bet " << g._bet << ", spins " << g._spinCount << ", reels "
+        << g._reelIndex[0] << '|' << g._reelIndex[1] << '|' << g._reelIndex[2] << ", data "
+        << impl_->dataDir.string();
     return out.str();
 }
 

@@ -17,7 +17,7 @@ class Game;
 extern const char* const kBuiltInSettings;
 
 class GameApp {
-public:
+  public:
     explicit GameApp(const CommandLine& options);
     ~GameApp();
 
@@ -31,7 +31,7 @@ public:
     // One line of the state, for the headless run.
     std::string Summary() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -9,8 +9,7 @@ int main(int argc, char** argv) {
     if (auto code = vornel::CommandLine::Parse(argc, argv, options)) return *code;
     try {
         if (!options.headless) {
-            std::fprintf(stderr,
-                         "vornel-slots: this build has no window yet; running headless.\n");
+            std::fprintf(stderr, "vornel-slots: this build has no window yet; running headless.\n");
         }
         vornel::GameApp app(options);
         app.RunFrames(options.frames.value_or(1));

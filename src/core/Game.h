@@ -58,7 +58,7 @@ struct GameSettings {
 };
 
 class Game : public Behaviour {
-public:
+  public:
     static constexpr const char* PROJECT_NAME = "Vornel SLOTS";
     static constexpr const char* PROJECT_ID = "vornel";
     static constexpr const char* PROJECT_VERSION = "1.2.1";
@@ -158,8 +158,7 @@ public:
 
     // ---- Spin ----
     void StartSpin();
-    void GetWin(const std::array<std::array<int, 3>, kReelCount>& reel_item, int payline,
-                int bet);
+    void GetWin(const std::array<std::array<int, 3>, kReelCount>& reel_item, int payline, int bet);
     void SpinReels();
 
     // ---- Sound ----
@@ -183,7 +182,7 @@ public:
     // and the tests read; a service that is not wired yet shows up only here.
     std::vector<std::string> serviceLog;
 
-private:
+  private:
     // The start-up values that depend on the store.
     void RestoreState();
     UtcTime ReadDeadline(const char* key, UtcTime fallback);

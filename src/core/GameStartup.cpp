@@ -42,14 +42,11 @@ Game::Game(Engine& engine, const ScreenMetrics& screen, AudioOutput& audio, Game
       winSound(std::move(scene.winSound)),
       creditSound(std::move(scene.creditSound)),
       reelSound(std::move(scene.reelSound)),
-      achievementID{GameServiceIds::achievement_super_vornel,
-                    GameServiceIds::achievement_triple_wild,
-                    GameServiceIds::achievement_triple_red_7,
-                    GameServiceIds::achievement_triple_purple_7,
-                    GameServiceIds::achievement_triple_7,
-                    GameServiceIds::achievement_triple_3bar,
-                    GameServiceIds::achievement_triple_2bar,
-                    GameServiceIds::achievement_triple_1bar},
+      achievementID{
+          GameServiceIds::achievement_super_vornel, GameServiceIds::achievement_triple_wild,
+          GameServiceIds::achievement_triple_red_7, GameServiceIds::achievement_triple_purple_7,
+          GameServiceIds::achievement_triple_7,     GameServiceIds::achievement_triple_3bar,
+          GameServiceIds::achievement_triple_2bar,  GameServiceIds::achievement_triple_1bar},
       _videoAds(scene.videoAds),
       _ads(scene.ads),
       _resultTitle(scene.resultTitle),
@@ -79,7 +76,8 @@ void Game::Awake() {
     engine_.SetFixedTimeStep(0.005f);
 
     // 10. 90 density-independent pixels, at most 15 % of the screen, at least 100.
-    BANNER_HEIGHT = std::max(std::min(a * screen_.dpi * 90.0f / 160.0f, WIN_SIZE.y * 0.15f), 100.0f);
+    BANNER_HEIGHT =
+        std::max(std::min(a * screen_.dpi * 90.0f / 160.0f, WIN_SIZE.y * 0.15f), 100.0f);
 
     // 11. The real height arrives once the first banner has loaded; what is on
     // screen by then stays where it is.

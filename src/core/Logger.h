@@ -12,7 +12,7 @@
 namespace vornel {
 
 class Logger {
-public:
+  public:
 #ifdef ENABLE_LOG
     static constexpr bool ENABLE_LOGS = true;
 #else

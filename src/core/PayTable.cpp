@@ -8,7 +8,9 @@ using namespace symbol;
 
 // Left and middle reels: x or the wild. The right reel also takes the x50
 // symbol for the sevens and bars (3 to 7), never for symbol 8.
-constexpr bool SideMatches(int s, int x) { return s == x || s == kWild; }
+constexpr bool SideMatches(int s, int x) {
+    return s == x || s == kWild;
+}
 constexpr bool RightMatches(int s, int x) {
     return s == x || s == kWild || (s == kMultiplier && x >= kRedSeven && x <= kSingleBar);
 }
@@ -16,11 +18,15 @@ constexpr bool Matches(int a, int b, int c, int x) {
     return SideMatches(a, x) && SideMatches(b, x) && RightMatches(c, x);
 }
 
-constexpr bool IsSeven(int s) { return s == kRedSeven || s == kPurpleSeven || s == kWild; }
+constexpr bool IsSeven(int s) {
+    return s == kRedSeven || s == kPurpleSeven || s == kWild;
+}
 constexpr bool IsBar(int s) {
     return s == kTripleBar || s == kDoubleBar || s == kSingleBar || s == kWild;
 }
-constexpr bool IsSpecial(int s) { return s == kWild || s == kEight; }
+constexpr bool IsSpecial(int s) {
+    return s == kWild || s == kEight;
+}
 
 }  // namespace
 

@@ -21,7 +21,7 @@ inline constexpr int kCount = 9;
 }  // namespace symbol
 
 namespace wintype {
-inline constexpr int kSuper = 1;         // wild, wild, x50
+inline constexpr int kSuper = 1;  // wild, wild, x50
 inline constexpr int kTripleWild = 2;
 inline constexpr int kTripleRedSeven = 3;
 inline constexpr int kTriplePurpleSeven = 4;

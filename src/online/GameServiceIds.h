@@ -11,7 +11,7 @@ namespace vornel {
 class Settings;
 
 class GameServiceIds {
-public:
+  public:
     static inline std::string leaderboard_total_wins = "leaderboard_total_wins";
     static inline std::string achievement_super_vornel = "achievement_super_vornel";
     static inline std::string achievement_triple_wild = "achievement_triple_wild";

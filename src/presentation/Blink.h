@@ -7,13 +7,13 @@
 namespace vornel {
 
 class Blink : public Behaviour {
-public:
+  public:
     // Pausing a paused blink does nothing.
     void PauseBlink() { paused_ = true; }
     void ResumeBlink() { paused_ = false; }
     bool paused() const { return paused_; }
 
-private:
+  private:
     bool paused_ = false;
 };
 

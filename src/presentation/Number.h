@@ -9,11 +9,11 @@
 namespace vornel {
 
 class Number : public Behaviour {
-public:
+  public:
     void SetNumber(std::int64_t value);
     std::int64_t value() const { return value_; }
 
-private:
+  private:
     std::int64_t value_ = 0;
 };
 

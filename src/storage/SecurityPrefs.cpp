@@ -18,7 +18,7 @@ struct State {
     PreferenceStore* store = nullptr;
     StoreSecrets secrets;
     bool derived = false;
-    std::string saltForKey;           // _saltForKey
+    std::string saltForKey;               // _saltForKey
     std::array<std::uint8_t, 32> keys{};  // _keys
     std::array<std::uint8_t, 16> iv{};    // _iv
 };
@@ -53,14 +53,15 @@ State& Ready() {
     }
     if (!s.derived) {
         const auto salt = SaltBytes(s.secrets.saltHex);
-        auto nameKey =
-            crypto::Pbkdf2HmacSha1(s.secrets.keyPassphrase, salt, kIterations, SecurityPrefs::blockSize / 8);
+        auto nameKey = crypto::Pbkdf2HmacSha1(s.secrets.keyPassphrase, salt, kIterations,
+                                              SecurityPrefs::blockSize / 8);
         s.saltForKey = crypto::Base64Encode(nameKey);
         crypto::Cleanse(nameKey);
 
         // One continuous output stream: the key, then the IV.
-        auto stream = crypto::Pbkdf2HmacSha1(s.secrets.cipherPassphrase, salt, kIterations,
-                                             SecurityPrefs::keySize / 8 + SecurityPrefs::blockSize / 8);
+        auto stream =
+            crypto::Pbkdf2HmacSha1(s.secrets.cipherPassphrase, salt, kIterations,
+                                   SecurityPrefs::keySize / 8 + SecurityPrefs::blockSize / 8);
         std::copy_n(stream.begin(), s.keys.size(), s.keys.begin());
         std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(s.keys.size()), s.iv.size(),
                     s.iv.begin());
@@ -78,7 +79,8 @@ std::span<const std::uint8_t> AsBytes(std::string_view text) {
 
 void SecurityPrefs::Install(PreferenceStore& store, const StoreSecrets& secrets) {
     if (!AreValid(secrets)) {
-        throw std::invalid_argument("SecurityPrefs: the store's pass phrases or salt are malformed");
+        throw std::invalid_argument(
+            "SecurityPrefs: the store's pass phrases or salt are malformed");
     }
     State& s = state();
     Wipe(s);
@@ -93,9 +95,13 @@ void SecurityPrefs::Uninstall() {
     s.secrets = {};
 }
 
-bool SecurityPrefs::IsInstalled() { return state().store != nullptr; }
+bool SecurityPrefs::IsInstalled() {
+    return state().store != nullptr;
+}
 
-std::string SecurityPrefs::MakeHash(std::string_view text) { return crypto::Md5Hex(text); }
+std::string SecurityPrefs::MakeHash(std::string_view text) {
+    return crypto::Md5Hex(text);
+}
 
 std::string SecurityPrefs::EntryName(std::string_view key) {
     const State& s = Ready();
@@ -185,8 +191,12 @@ void SecurityPrefs::DeleteKey(std::string_view key) {
     Ready().store->Delete(name);
 }
 
-void SecurityPrefs::DeleteAll() { Ready().store->DeleteAll(); }
+void SecurityPrefs::DeleteAll() {
+    Ready().store->DeleteAll();
+}
 
-void SecurityPrefs::Save() { Ready().store->Save(); }
+void SecurityPrefs::Save() {
+    Ready().store->Save();
+}
 
 }  // namespace vornel

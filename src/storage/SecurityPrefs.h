@@ -23,7 +23,7 @@ namespace vornel {
 class PreferenceStore;
 
 class SecurityPrefs {
-public:
+  public:
     static constexpr int keySize = 256;    // bits
     static constexpr int blockSize = 128;  // bits
     static constexpr int _hashLen = 32;    // hex digits of an MD5 digest
@@ -61,7 +61,7 @@ public:
     // checked here.
     static std::string Decrypt(std::string_view entryValue);
 
-private:
+  private:
     static void SetSecurityValue(std::string_view key, std::string_view value);
     static std::string GetSecurityValue(std::string_view key);
 };

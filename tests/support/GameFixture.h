@@ -21,7 +21,7 @@ namespace vornel::testing {
 
 // Plays nothing and writes down what it was asked to play.
 class RecordingAudioOutput final : public AudioOutput {
-public:
+  public:
     void PlayOneShot(const AudioSource&, const AudioClip& clip, float volume) override {
         played.push_back(clip.name + " " + std::to_string(volume));
     }
@@ -42,7 +42,7 @@ inline const UtcTime kNow = std::chrono::sys_days{std::chrono::year{2026} / 12 /
                             std::chrono::seconds{10};
 
 class GameFixture : public ::testing::Test {
-protected:
+  protected:
     GameFixture() { SecurityPrefs::Install(store, kTestSecrets); }
     ~GameFixture() override {
         engine.reset();

@@ -16,7 +16,7 @@
 namespace vornel::testing {
 
 class ScriptedRandom final : public Random {
-public:
+  public:
     struct Draw {
         int lo, hi, value;
         friend bool operator==(const Draw&, const Draw&) = default;
@@ -32,7 +32,8 @@ public:
         }
         const int v = script_.front();
         script_.pop_front();
-        EXPECT_TRUE(v >= lo && v < hi) << "scripted " << v << " outside R(" << lo << ", " << hi << ")";
+        EXPECT_TRUE(v >= lo && v < hi)
+            << "scripted " << v << " outside R(" << lo << ", " << hi << ")";
         draws_.push_back({lo, hi, v});
         return v;
     }
@@ -49,7 +50,7 @@ public:
     std::size_t left() const { return script_.size(); }
     void ClearLog() { draws_.clear(); }
 
-private:
+  private:
     std::deque<int> script_;
     std::vector<Draw> draws_;
 };

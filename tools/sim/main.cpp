@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
     auto* linesOpt = app.add_flag("--lines", lines,
                                   "Print, per win type, how many of the 576 lines the strips "
                                   "can produce pay it: 'type count'");
-    auto* spinsOpt = app.add_option("--spins", spins, "Draw this many outcomes")
-                         ->check(CLI::PositiveNumber);
+    auto* spinsOpt =
+        app.add_option("--spins", spins, "Draw this many outcomes")->check(CLI::PositiveNumber);
     auto* playOpt = app.add_option("--play", play,
                                    "Play this many spins as the game does (streak rules, "
                                    "balance); an empty balance starts again from --credits")

@@ -20,7 +20,7 @@ using AudioClipRef = std::shared_ptr<const AudioClip>;
 class AudioSource;
 
 class AudioOutput {
-public:
+  public:
     virtual ~AudioOutput() = default;
     // `clip` on top of whatever `source` plays, at `volume` (0..1).
     virtual void PlayOneShot(const AudioSource& source, const AudioClip& clip, float volume) = 0;
@@ -31,14 +31,14 @@ public:
 
 // Plays nothing.
 class SilentAudioOutput final : public AudioOutput {
-public:
+  public:
     void PlayOneShot(const AudioSource&, const AudioClip&, float) override {}
     void Play(const AudioSource&, double) override {}
     void Stop(const AudioSource&) override {}
 };
 
 class AudioSource {
-public:
+  public:
     explicit AudioSource(AudioOutput& output) : output_(&output) {}
 
     AudioClipRef clip;
@@ -53,7 +53,7 @@ public:
     }
     void Stop() { output_->Stop(*this); }
 
-private:
+  private:
     AudioOutput* output_;
 };
 

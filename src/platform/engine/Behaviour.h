@@ -8,15 +8,15 @@ class Node;
 
 // What the per-frame tick hands every behaviour.
 struct FrameTime {
-    double time = 0.0;          // game clock: seconds since start, read at the start of the frame
-    float deltaTime = 0.0f;     // seconds since the previous frame
-    std::int64_t frame = 0;     // frames run so far, this one included
+    double time = 0.0;       // game clock: seconds since start, read at the start of the frame
+    float deltaTime = 0.0f;  // seconds since the previous frame
+    std::int64_t frame = 0;  // frames run so far, this one included
 };
 
 // A piece of behaviour attached to a node. It lives and dies with its node:
 // once the node is destroyed its ticks and pointer events stop at once.
 class Behaviour {
-public:
+  public:
     virtual ~Behaviour() = default;
     Behaviour() = default;
     Behaviour(const Behaviour&) = delete;
@@ -38,7 +38,7 @@ public:
     // The app went to the background (true) or came back (false).
     virtual void OnApplicationPause(bool /*paused*/) {}
 
-private:
+  private:
     friend class Node;
     friend class Engine;
     Node* node_ = nullptr;

@@ -8,7 +8,7 @@ using UtcTime = std::chrono::sys_seconds;
 
 // Wall clocks: UTC for deadlines and stamps, local for notification fire times.
 class WallClock {
-public:
+  public:
     virtual ~WallClock() = default;
     virtual UtcTime UtcNow() const = 0;
     // Seconds east of UTC of the device's time zone at `when`.
@@ -23,14 +23,14 @@ public:
 
 // The machine's clock and time zone.
 class SystemWallClock final : public WallClock {
-public:
+  public:
     UtcTime UtcNow() const override;
     std::chrono::seconds UtcOffset(UtcTime when) const override;
 };
 
 // A clock that tests and tools set by hand.
 class ManualWallClock final : public WallClock {
-public:
+  public:
     explicit ManualWallClock(UtcTime start, std::chrono::seconds offset = {})
         : now_(start), offset_(offset) {}
     UtcTime UtcNow() const override { return now_; }
@@ -40,7 +40,7 @@ public:
     void Advance(std::chrono::seconds by) { now_ += by; }
     void SetUtcOffset(std::chrono::seconds offset) { offset_ = offset; }
 
-private:
+  private:
     UtcTime now_;
     std::chrono::seconds offset_;
 };

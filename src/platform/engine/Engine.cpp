@@ -14,7 +14,9 @@ Engine::~Engine() {
     root_->MarkDestroyed();
 }
 
-void Engine::PostEvent(std::function<void()> event) { events_.push_back(std::move(event)); }
+void Engine::PostEvent(std::function<void()> event) {
+    events_.push_back(std::move(event));
+}
 
 void Engine::Destroy(Node& node) {
     if (node.destroyed_ || node.pendingDestroy_) return;

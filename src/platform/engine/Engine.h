@@ -22,7 +22,7 @@ namespace vornel {
 //   6. destruction of the nodes marked during the frame
 //   7. rendering
 class Engine {
-public:
+  public:
     // A frame longer than this counts as this long, so a stall (a debugger,
     // a suspended laptop) does not fire hundreds of fixed ticks at once.
     static constexpr double kMaxFrameDuration = 0.25;
@@ -70,7 +70,7 @@ public:
     // The app went to the background (true) or came back (false).
     void NotifyApplicationPause(bool paused);
 
-private:
+  private:
     void CollectBehaviours(Node& node, std::vector<Behaviour*>& out);
     void ForEachLiveBehaviour(const std::function<void(Behaviour&)>& fn);
     void FlushDestroyed();

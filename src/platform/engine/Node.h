@@ -17,7 +17,7 @@ namespace vornel {
 // parent's centre, in design units, x to the right and y upward. Children draw
 // over their parent, later siblings over earlier ones.
 class Node {
-public:
+  public:
     static constexpr std::string_view kDefaultName = "Node";
 
     explicit Node(std::string name = std::string(kDefaultName));
@@ -84,7 +84,7 @@ public:
     std::optional<OutlinePart> outline;
     std::optional<MaskPart> mask;
 
-private:
+  private:
     friend class Engine;
     void MarkDestroyed();  // this subtree: handles expire, ticks stop
 

@@ -7,7 +7,7 @@ namespace vornel {
 // The platform's one shared random generator. Range(lo, hi) is a uniform
 // integer with lo <= value < hi; when hi <= lo it returns lo.
 class Random {
-public:
+  public:
     virtual ~Random() = default;
     virtual int Range(int lo, int hi) = 0;
 };
@@ -15,7 +15,7 @@ public:
 // PCG32 (XSH RR) with Lemire's multiply-shift range reduction: fast and
 // statistically sound, seeded for reproducible games and simulations.
 class Pcg32 {
-public:
+  public:
     explicit Pcg32(std::uint64_t seed, std::uint64_t stream = 0x5851f42d4c957f2dULL) {
         inc_ = (stream << 1u) | 1u;
         state_ = 0;
@@ -52,17 +52,17 @@ public:
         return static_cast<int>(static_cast<std::int64_t>(lo) + Below(span));
     }
 
-private:
+  private:
     std::uint64_t state_ = 0;
     std::uint64_t inc_ = 0;
 };
 
 class SeededRandom final : public Random {
-public:
+  public:
     explicit SeededRandom(std::uint64_t seed) : pcg_(seed) {}
     int Range(int lo, int hi) override { return pcg_.Range(lo, hi); }
 
-private:
+  private:
     Pcg32 pcg_;
 };
 

@@ -11,11 +11,11 @@ namespace vornel {
 // Something a timed sequence waits for from outside (an HTTP request, a
 // platform service). Whoever does the work calls Complete().
 class Completion {
-public:
+  public:
     void Complete() { done_ = true; }
     bool done() const { return done_; }
 
-private:
+  private:
     bool done_ = false;
 };
 
@@ -24,7 +24,7 @@ private:
 // Steps are checked once per frame, after the per-frame ticks, and never in the
 // frame that scheduled them (so a wait of zero seconds lasts until the next frame).
 class Scheduler {
-public:
+  public:
     using Lifetime = std::weak_ptr<const void>;
     using Step = std::function<void()>;
 
@@ -42,7 +42,7 @@ public:
 
     std::size_t pending() const { return entries_.size(); }
 
-private:
+  private:
     struct Entry {
         std::int64_t scheduledFrame = 0;
         std::optional<double> dueTime;

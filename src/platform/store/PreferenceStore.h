@@ -10,7 +10,7 @@ namespace vornel {
 
 // The platform preference store: named text entries that survive restarts.
 class PreferenceStore {
-public:
+  public:
     virtual ~PreferenceStore() = default;
     virtual void Set(std::string_view name, std::string_view value) = 0;
     // Empty text when absent.
@@ -23,7 +23,7 @@ public:
 
 // An in-memory store for tests and tools.
 class MemoryPreferenceStore final : public PreferenceStore {
-public:
+  public:
     void Set(std::string_view name, std::string_view value) override {
         entries_[std::string(name)] = std::string(value);
     }
@@ -37,7 +37,7 @@ public:
 
     const std::map<std::string, std::string>& entries() const { return entries_; }
 
-private:
+  private:
     std::map<std::string, std::string> entries_;
 };
 
@@ -47,7 +47,7 @@ private:
 // moved aside (renamed with a ".damaged-<UTC stamp>" suffix, with its -wal and
 // -shm files), and a fresh database takes its place.
 class SqlitePreferenceStore final : public PreferenceStore {
-public:
+  public:
     static constexpr std::string_view kFileName = "prefs.sqlite3";
 
     // Throws std::runtime_error naming the file when no database can be
@@ -64,7 +64,7 @@ public:
     // Where a foreign or damaged file was moved, if one was at start.
     const std::filesystem::path& movedAside() const { return movedAside_; }
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::filesystem::path movedAside_;
