@@ -46,6 +46,8 @@ std::optional<int> CommandLine::Parse(int argc, const char* const* argv, Command
     app.add_option("--settings", settingsFile,
                    "Settings file (INI) with the build settings; default: the one installed "
                    "with the game, else built-in desktop defaults");
+    std::string assetsDir;
+    app.add_option("--assets", assetsDir, "Directory of the pictures, fonts and sounds (manifest.json)");
     auto* seedOpt =
         app.add_option("--seed", seed, "Seed of the random generator (repeatable games)");
     app.add_flag("--headless", out.headless, "Run without a window or sound");
@@ -84,6 +86,7 @@ std::optional<int> CommandLine::Parse(int argc, const char* const* argv, Command
     }
     if (!dataDir.empty()) out.dataDir = dataDir;
     if (!settingsFile.empty()) out.settingsFile = settingsFile;
+    if (!assetsDir.empty()) out.assetsDir = assetsDir;
     if (seedOpt->count() > 0) out.seed = seed;
     if (framesOpt->count() > 0) out.frames = frames;
     return std::nullopt;

@@ -13,6 +13,7 @@ namespace vornel {
 struct CommandLine {
     std::optional<std::filesystem::path> dataDir;
     std::optional<std::filesystem::path> settingsFile;
+    std::optional<std::filesystem::path> assetsDir;
     std::optional<std::uint64_t> seed;
     bool headless = false;
     std::optional<int> frames;

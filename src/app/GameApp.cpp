@@ -10,6 +10,7 @@
 #include "online/GameServiceIds.h"
 #include "platform/audio/Audio.h"
 #include "platform/engine/Engine.h"
+#include "platform/resources/ResourceCatalog.h"
 #include "platform/settings/Settings.h"
 #include "platform/store/PreferenceStore.h"
 #include "storage/SecurityPrefs.h"
@@ -49,8 +50,9 @@ std::uint64_t FreshSeed() {
     return (std::uint64_t{device()} << 32u) | device();
 }
 
-AudioClipRef Clip(const char* name) {
-    return std::make_shared<AudioClip>(AudioClip{name, ""});
+AudioClipRef Clip(const ResourceCatalog& catalog, const char* name) {
+    const auto file = catalog.FindSound(name);
+    return std::make_shared<AudioClip>(AudioClip{name, file ? file->string() : std::string()});
 }
 
 }  // namespace
@@ -61,7 +63,8 @@ struct GameApp::Impl {
     std::unique_ptr<SqlitePreferenceStore> store;
     SeededRandom random;
     SystemWallClock clock;
-    SilentAudioOutput audio;
+    ResourceCatalog resources;
+    std::unique_ptr<AudioOutput> audio;
     AdsScript ads;
     VideoAdsScript videoAds;
     std::unique_ptr<Engine> engine;
@@ -70,7 +73,9 @@ struct GameApp::Impl {
     explicit Impl(const CommandLine& options)
         : settings(LoadSettings(options)),
           dataDir(ResolveDataDir(options.dataDir)),
-          random(options.seed.value_or(FreshSeed())) {
+          random(options.seed.value_or(FreshSeed())),
+          resources(ResourceCatalog::Load(options.assetsDir.value_or(ResourceCatalog::DefaultDirectory()))),
+          audio(std::make_unique<SilentAudioOutput>()) {
         store = std::make_unique<SqlitePreferenceStore>(dataDir / SqlitePreferenceStore::kFileName);
         SecurityPrefs::Install(*store, LoadOrCreateSecrets(settings, dataDir));
         GameServiceIds::Load(settings);
@@ -81,22 +86,24 @@ struct GameApp::Impl {
         root.AddChild(std::make_unique<Node>("CoverView"));
 
         GameScene scene;
-        scene.buttonSound = Clip("button");
-        scene.stopSound = Clip("stop");
-        scene.winSound = Clip("win");
-        scene.creditSound = Clip("credit");
-        scene.reelSound = {Clip("reel_0"), Clip("reel_1")};
+        scene.buttonSound = Clip(resources, "button");
+        scene.stopSound = Clip(resources, "stop");
+        scene.winSound = Clip(resources, "win");
+        scene.creditSound = Clip(resources, "credit");
+        scene.reelSound = {Clip(resources, "reel_0"), Clip(resources, "reel_1")};
         scene.ads = &ads;
         scene.videoAds = &videoAds;
         GameSettings gameSettings{settings.GetOr("game", "apple_id", ""),
                                   settings.GetOr("cross_promotion", "url", "")};
         Node& holder = root.AddChild(std::make_unique<Node>("Game"));
-        game = &holder.AddBehaviour<Game>(*engine, options.screen, audio, std::move(scene),
+        Game::resources = &resources;
+        game = &holder.AddBehaviour<Game>(*engine, options.screen, *audio, std::move(scene),
                                           std::move(gameSettings));
     }
 
     ~Impl() {
         engine.reset();
+        Game::resources = nullptr;
         SecurityPrefs::Uninstall();
     }
 };

@@ -12,6 +12,7 @@ namespace vornel {
 
 class Engine;
 class Game;
+class ResourceCatalog;
 
 // The settings a desktop run uses when no settings file is found.
 extern const char* const kBuiltInSettings;
@@ -28,6 +29,7 @@ class GameApp {
 
     Engine& engine();
     Game& game();
+    const ResourceCatalog& resources() const;
     // One line of the state, for the headless run.
     std::string Summary() const;
 

@@ -36,6 +36,7 @@ class Engine;
 class Node;
 class Number;
 class Reel;
+class ResourceCatalog;
 class VideoAdsScript;
 
 // What comes with the scene: the sound clips, the two ad controllers and the
@@ -172,6 +173,10 @@ class Game : public Behaviour {
     void RegisterNotificationChannel();
     void RequestNotificationPermission();
     void SendNotifications();
+
+    // Where the builders load pictures from; set by the app before the scene is
+    // made. None: every picture loads as none.
+    static inline const ResourceCatalog* resources = nullptr;
 
     // The engine the controller runs on.
     Engine& engine() const { return engine_; }

@@ -4,8 +4,8 @@
 
 namespace vornel {
 
-UtcTime SystemWallClock::UtcNow() const {
-    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+UtcTicks SystemWallClock::UtcNowTicks() const {
+    return std::chrono::floor<Ticks>(std::chrono::system_clock::now());
 }
 
 std::chrono::seconds SystemWallClock::UtcOffset(UtcTime when) const {

@@ -1,16 +1,21 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 
 namespace vornel {
 
 using UtcTime = std::chrono::sys_seconds;
+// 100-nanosecond ticks, for countdowns that need the fraction of a second.
+using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
+using UtcTicks = std::chrono::time_point<std::chrono::system_clock, Ticks>;
 
 // Wall clocks: UTC for deadlines and stamps, local for notification fire times.
 class WallClock {
   public:
     virtual ~WallClock() = default;
-    virtual UtcTime UtcNow() const = 0;
+    virtual UtcTime UtcNow() const { return std::chrono::floor<std::chrono::seconds>(UtcNowTicks()); }
+    virtual UtcTicks UtcNowTicks() const = 0;
     // Seconds east of UTC of the device's time zone at `when`.
     virtual std::chrono::seconds UtcOffset(UtcTime when) const = 0;
 
@@ -24,24 +29,24 @@ class WallClock {
 // The machine's clock and time zone.
 class SystemWallClock final : public WallClock {
   public:
-    UtcTime UtcNow() const override;
+    UtcTicks UtcNowTicks() const override;
     std::chrono::seconds UtcOffset(UtcTime when) const override;
 };
 
 // A clock that tests and tools set by hand.
 class ManualWallClock final : public WallClock {
   public:
-    explicit ManualWallClock(UtcTime start, std::chrono::seconds offset = {})
+    explicit ManualWallClock(UtcTicks start, std::chrono::seconds offset = {})
         : now_(start), offset_(offset) {}
-    UtcTime UtcNow() const override { return now_; }
+    UtcTicks UtcNowTicks() const override { return now_; }
     std::chrono::seconds UtcOffset(UtcTime) const override { return offset_; }
 
-    void Set(UtcTime now) { now_ = now; }
-    void Advance(std::chrono::seconds by) { now_ += by; }
+    void Set(UtcTicks now) { now_ = now; }
+    void Advance(Ticks by) { now_ += by; }
     void SetUtcOffset(std::chrono::seconds offset) { offset_ = offset; }
 
   private:
-    UtcTime now_;
+    UtcTicks now_;
     std::chrono::seconds offset_;
 };
 

@@ -3,6 +3,7 @@
 // The visual parts a node may carry, as plain data. The renderer and the input
 // dispatcher read them; the game's builders fill them in.
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,8 +16,11 @@ namespace vornel {
 // A picture loaded by resource path. The renderer resolves the pixels; the
 // game only needs the path and the native size.
 struct Sprite {
-    std::string path;
-    Vec2 size;
+    std::string path;  // resource path, "Images/bt_spin"
+    std::string file;  // the file the pixels come from, resolved by the resource catalog
+    Vec2 size;         // native size in design units
+    // Nine-slice borders in design units: left, bottom, right, top.
+    std::array<float, 4> border{0.0f, 0.0f, 0.0f, 0.0f};
 };
 using SpriteRef = std::shared_ptr<const Sprite>;
 

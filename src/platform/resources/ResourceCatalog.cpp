@@ -1,0 +1,126 @@
+#include "platform/resources/ResourceCatalog.h"
+
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "platform/log/PlatformLog.h"
+
+namespace vornel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One object of the manifest (an empty one when absent).
+const nlohmann::json& Section(const nlohmann::json& manifest, const char* key) {
+    static const nlohmann::json kEmpty = nlohmann::json::object();
+    const auto it = manifest.find(key);
+    if (it == manifest.end()) return kEmpty;
+    if (!it->is_object()) throw std::runtime_error(std::string(key) + " must be an object");
+    return *it;
+}
+
+}  // namespace
+
+std::optional<std::pair<int, int>> ResourceCatalog::PngSize(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::array<unsigned char, 24> head{};
+    if (!in.read(reinterpret_cast<char*>(head.data()), head.size())) return std::nullopt;
+    static constexpr std::array<unsigned char, 8> kSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (!std::equal(kSignature.begin(), kSignature.end(), head.begin())) return std::nullopt;
+    if (head[12] != 'I' || head[13] != 'H' || head[14] != 'D' || head[15] != 'R') return std::nullopt;
+    auto be32 = [&](int at) {
+        return (static_cast<std::uint32_t>(head[at]) << 24u) | (static_cast<std::uint32_t>(head[at + 1]) << 16u) |
+               (static_cast<std::uint32_t>(head[at + 2]) << 8u) | static_cast<std::uint32_t>(head[at + 3]);
+    };
+    const std::uint32_t w = be32(16), h = be32(20);
+    if (w == 0 || h == 0 || w > 16384 || h > 16384) return std::nullopt;
+    return std::pair<int, int>{static_cast<int>(w), static_cast<int>(h)};
+}
+
+ResourceCatalog ResourceCatalog::Load(const fs::path& assetsDir) {
+    const fs::path manifestFile = assetsDir / "manifest.json";
+    std::ifstream in(manifestFile);
+    if (!in) throw std::runtime_error("cannot read the asset manifest " + manifestFile.string());
+    nlohmann::json manifest;
+    try {
+        manifest = nlohmann::json::parse(in);
+    } catch (const nlohmann::json::exception& e) {
+        throw std::runtime_error(manifestFile.string() + ": not valid JSON (" + e.what() + ")");
+    }
+
+    ResourceCatalog catalog;
+    catalog.dir_ = assetsDir;
+    try {
+        catalog.scale_ = manifest.value("scale", 1.0f);
+        if (!(catalog.scale_ > 0.0f)) throw std::runtime_error("scale must be positive");
+        for (const auto& [path, entry] : Section(manifest, "images").items()) {
+            const fs::path file = assetsDir / entry.at("file").get<std::string>();
+            const auto pixels = PngSize(file);
+            if (!pixels) {
+                platform_log::Error("picture missing or not a PNG, left out: " + file.string());
+                continue;
+            }
+            auto sprite = std::make_shared<Sprite>();
+            sprite->path = path;
+            sprite->file = file.string();
+            sprite->size = {static_cast<float>(pixels->first) / catalog.scale_,
+                            static_cast<float>(pixels->second) / catalog.scale_};
+            if (entry.contains("border")) {
+                const auto border = entry.at("border").get<std::vector<float>>();
+                if (border.size() != 4) throw std::runtime_error(path + ": border wants 4 numbers");
+                for (std::size_t i = 0; i < 4; ++i) sprite->border[i] = border[i];
+            }
+            catalog.sprites_[path] = std::move(sprite);
+        }
+        for (const auto& [path, entry] : Section(manifest, "fonts").items()) {
+            FontFiles files;
+            files.regular = assetsDir / entry.at("file").get<std::string>();
+            if (entry.contains("italic")) files.italic = assetsDir / entry.at("italic").get<std::string>();
+            if (path == "emoji") {
+                catalog.emoji_ = files.regular;
+            } else {
+                catalog.fonts_[path] = std::move(files);
+            }
+        }
+        for (const auto& [name, file] : Section(manifest, "sounds").items()) {
+            catalog.sounds_[name] = assetsDir / file.get<std::string>();
+        }
+    } catch (const nlohmann::json::exception& e) {
+        throw std::runtime_error(manifestFile.string() + ": " + e.what());
+    }
+    return catalog;
+}
+
+SpriteRef ResourceCatalog::LoadSprite(std::string_view path) const {
+    const auto it = sprites_.find(path);
+    return it == sprites_.end() ? nullptr : it->second;
+}
+
+std::optional<FontFiles> ResourceCatalog::FindFont(std::string_view path) const {
+    const auto it = fonts_.find(path);
+    if (it == fonts_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<fs::path> ResourceCatalog::FindSound(std::string_view name) const {
+    const auto it = sounds_.find(name);
+    if (it == sounds_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<fs::path> ResourceCatalog::EmojiFont() const { return emoji_; }
+
+fs::path ResourceCatalog::DefaultDirectory() {
+    if (const char* env = std::getenv("VORNEL_ASSETS"); env != nullptr && *env != '\0') return env;
+    std::error_code ec;
+    if (fs::is_regular_file(fs::path(VORNEL_INSTALLED_ASSETS) / "manifest.json", ec)) {
+        return VORNEL_INSTALLED_ASSETS;
+    }
+    return VORNEL_SOURCE_ASSETS;
+}
+
+}  // namespace vornel
