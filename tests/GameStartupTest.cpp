@@ -215,12 +215,13 @@ TEST_F(StartUp, FreeCreditBlinkPausesWhileNothingIsAvailable) {
     Game& g = Launch();
     Node& cover = engine->root().AddChild(std::make_unique<Node>("Free Cover"));
     g.freeCreditBlink = &cover.AddBehaviour<Blink>();
+    g.freeCreditBlink->StartBlink("Images/bt_free_fire");
     g.isDaily = true;
     engine->RunFrame(1.0 / 60.0);
-    EXPECT_FALSE(g.freeCreditBlink->paused());
+    EXPECT_FALSE(g.freeCreditBlink->isPaused);
     g.isDaily = false;
     engine->RunFrame(1.0 / 60.0);
-    EXPECT_TRUE(g.freeCreditBlink->paused());
+    EXPECT_TRUE(g.freeCreditBlink->isPaused);
 }
 
 TEST_F(StartUp, BannerHeightFollowsTheLoadedBanner) {

@@ -16,8 +16,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/ReelStrips.h"
@@ -25,6 +27,7 @@
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/Math.h"
+#include "platform/engine/Parts.h"
 #include "platform/engine/Screen.h"
 
 namespace vornel {
@@ -37,7 +40,10 @@ class Node;
 class Number;
 class Reel;
 class ResourceCatalog;
+class LinkOpener;
 class VideoAdsScript;
+
+using NodeTemplate = std::function<std::unique_ptr<Node>()>;
 
 // What comes with the scene: the sound clips, the two ad controllers and the
 // big-win title template.
@@ -49,7 +55,8 @@ struct GameScene {
     std::vector<AudioClipRef> reelSound;  // at least one
     AdsScript* ads = nullptr;
     VideoAdsScript* videoAds = nullptr;
-    Node* resultTitle = nullptr;
+    // Makes a fresh big-win title (a node with its PopAnimation and animation).
+    NodeTemplate resultTitle;
 };
 
 // The per-build settings the controller reads.
@@ -149,7 +156,7 @@ class Game : public Behaviour {
 
     VideoAdsScript* _videoAds = nullptr;
     AdsScript* _ads = nullptr;
-    Node* _resultTitle = nullptr;
+    NodeTemplate _resultTitle;
 
     // ---- Engine callbacks ----
     void Awake() override;  // the creation step
@@ -161,6 +168,50 @@ class Game : public Behaviour {
     void StartSpin();
     void GetWin(const std::array<std::array<int, 3>, kReelCount>& reel_item, int payline, int bet);
     void SpinReels();
+
+    // ---- Builders: each makes one node for the caller to attach ----
+    using Callback = std::function<void()>;
+    // A requested size counts as zero (take the picture's own size) below 0.00001.
+    static bool IsZeroSize(Vec2 size);
+    static std::unique_ptr<Node> CreateImage(std::string_view name, std::string_view file,
+                                             Vec2 size,
+                                             DrawMode type);  // A
+    static std::unique_ptr<Node> CreateImage(std::string_view name, std::string_view file,
+                                             Vec2 size, Color color, DrawMode type);  // B
+    static std::unique_ptr<Node> CreateImage(std::string_view name, std::string_view file,
+                                             Vec2 size, Color32 color, DrawMode type);  // C
+    static std::unique_ptr<Node> CreateImage(std::string_view name, const SpriteRef& sprite,
+                                             Vec2 size, DrawMode type);  // D
+    static std::unique_ptr<Node> CreateImage(std::string_view name, const SpriteRef& sprite,
+                                             Vec2 size, Color color, DrawMode type);  // E
+    static std::unique_ptr<Node> CreateLabel(std::string_view name, std::string_view font,
+                                             std::string_view label, int font_size, Color color,
+                                             Vec2 label_size, TextAnchor anchor,
+                                             float line_space);  // F
+    static std::unique_ptr<Node> CreateLabel(std::string_view name, std::string_view font,
+                                             std::string_view label, int font_size, Color color,
+                                             bool bestFit, TextAnchor anchor,
+                                             float line_space);  // G
+    static std::unique_ptr<Node> CreateButton(std::string_view name, std::string_view file,
+                                              Vec2 size, Callback callback,
+                                              std::string_view pressed,
+                                              std::string_view disabled);  // H
+    static std::unique_ptr<Node> CreateButton(std::string_view name, const SpriteRef& sprite,
+                                              Vec2 size, Callback callback,
+                                              std::string_view pressed,
+                                              std::string_view disabled);  // I
+    // The sprite at a resource path, or none.
+    static SpriteRef LoadSprite(std::string_view path);
+
+    // ---- Dialogs ----
+    // The point every popup centres its panel on, in the dimmer's coordinates.
+    Vec2 PopupCenter() const;
+    void ShowConfirm(std::string_view title, std::string_view body, std::string_view ok,
+                     std::string_view cancel, std::function<void(bool)> callback,
+                     std::string_view icon);
+    void ShowAlert(std::string_view title, std::string_view body, std::string_view ok,
+                   Callback callback, std::string_view icon);
+    void ShowReviewAlert(bool condition);
 
     // ---- Sound ----
     void PlaySound(const AudioClipRef& clip, float volumn, double delay);
@@ -177,6 +228,9 @@ class Game : public Behaviour {
     // Where the builders load pictures from; set by the app before the scene is
     // made. None: every picture loads as none.
     static inline const ResourceCatalog* resources = nullptr;
+
+    // Opens store pages and links; none: nothing opens.
+    LinkOpener* linkOpener = nullptr;
 
     // The engine the controller runs on.
     Engine& engine() const { return engine_; }

@@ -1,13 +1,57 @@
 #include "presentation/Number.h"
 
+#include <string>
+
 #include "platform/engine/Node.h"
-#include "platform/text/RegionalFormat.h"
 
 namespace vornel {
 
-void Number::SetNumber(std::int64_t value) {
-    value_ = value;
-    if (node().text) node().text->text = text::FormatN0(value);
+void Number::Awake() {
+    Show();
+}
+
+void Number::Show() {
+    if (node().text) node().text->text = std::to_string(_current);
+}
+
+void Number::SetNumber(std::int64_t number) {
+    _current = _number = number;
+    Show();
+}
+
+void Number::SetNumberWithAnimation(std::int64_t number, Callback callback, Callback audio) {
+    _number = number;
+    _callback = nullptr;
+    _audio = nullptr;
+    if (number < _current) {
+        _current = number;
+        Show();
+        if (callback) callback();
+        return;
+    }
+    _callback = std::move(callback);
+    _audio = std::move(audio);
+}
+
+std::int64_t Number::StepFor(std::int64_t left) {
+    if (left > 1000) return 321;
+    if (left > 300) return 123;
+    if (left > 100) return 31;
+    if (left > 50) return 13;
+    if (left >= 11) return 3;
+    return 1;
+}
+
+void Number::Update(const FrameTime&) {
+    _timer = (_timer + 1) % 6;
+    if (_timer != 0) return;
+    if (_current >= _number) return;
+    _current += StepFor(_number - _current);
+    Show();
+    const auto alive = node().lifetime();
+    if (_audio) _audio();
+    if (alive.expired()) return;
+    if (_current == _number && _callback) _callback();
 }
 
 }  // namespace vornel

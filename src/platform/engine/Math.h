@@ -36,4 +36,14 @@ struct Color {
     friend bool operator==(Color a, Color b) = default;
 };
 
+// A colour of four bytes, 0 to 255.
+struct Color32 {
+    std::uint8_t r = 255;
+    std::uint8_t g = 255;
+    std::uint8_t b = 255;
+    std::uint8_t a = 255;
+
+    Color ToColor() const { return Color::FromBytes(r, g, b, a); }
+};
+
 }  // namespace vornel

@@ -19,6 +19,8 @@ namespace vornel {
 class Node {
   public:
     static constexpr std::string_view kDefaultName = "Node";
+    // The size of a node nobody sized: a picture-less image built with size zero.
+    static constexpr Vec2 kDefaultSize{100.0f, 100.0f};
 
     explicit Node(std::string name = std::string(kDefaultName));
     ~Node();
@@ -74,7 +76,7 @@ class Node {
     std::weak_ptr<const void> lifetime() const { return life_; }
 
     Vec3 localPosition;
-    Vec2 size;
+    Vec2 size = kDefaultSize;
     Vec3 localScale{1.0f, 1.0f, 1.0f};
     bool active = true;
 

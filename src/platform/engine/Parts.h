@@ -16,9 +16,10 @@ namespace vornel {
 // A picture loaded by resource path. The renderer resolves the pixels; the
 // game only needs the path and the native size.
 struct Sprite {
-    std::string path;  // resource path, "Images/bt_spin"
-    std::string file;  // the file the pixels come from, resolved by the resource catalog
-    Vec2 size;         // native size in design units
+    std::string path;            // resource path, "Images/bt_spin"
+    std::string file;            // the file the pixels come from, resolved by the resource catalog
+    Vec2 size;                   // native size in design units
+    float pixelsPerUnit = 1.0f;  // pixels of the file per design unit
     // Nine-slice borders in design units: left, bottom, right, top.
     std::array<float, 4> border{0.0f, 0.0f, 0.0f, 0.0f};
 };

@@ -29,12 +29,16 @@ std::optional<std::pair<int, int>> ResourceCatalog::PngSize(const fs::path& file
     std::ifstream in(file, std::ios::binary);
     std::array<unsigned char, 24> head{};
     if (!in.read(reinterpret_cast<char*>(head.data()), head.size())) return std::nullopt;
-    static constexpr std::array<unsigned char, 8> kSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    static constexpr std::array<unsigned char, 8> kSignature{0x89, 'P',  'N',  'G',
+                                                             '\r', '\n', 0x1a, '\n'};
     if (!std::equal(kSignature.begin(), kSignature.end(), head.begin())) return std::nullopt;
-    if (head[12] != 'I' || head[13] != 'H' || head[14] != 'D' || head[15] != 'R') return std::nullopt;
+    if (head[12] != 'I' || head[13] != 'H' || head[14] != 'D' || head[15] != 'R')
+        return std::nullopt;
     auto be32 = [&](int at) {
-        return (static_cast<std::uint32_t>(head[at]) << 24u) | (static_cast<std::uint32_t>(head[at + 1]) << 16u) |
-               (static_cast<std::uint32_t>(head[at + 2]) << 8u) | static_cast<std::uint32_t>(head[at + 3]);
+        return (static_cast<std::uint32_t>(head[at]) << 24u) |
+               (static_cast<std::uint32_t>(head[at + 1]) << 16u) |
+               (static_cast<std::uint32_t>(head[at + 2]) << 8u) |
+               static_cast<std::uint32_t>(head[at + 3]);
     };
     const std::uint32_t w = be32(16), h = be32(20);
     if (w == 0 || h == 0 || w > 16384 || h > 16384) return std::nullopt;
@@ -67,8 +71,12 @@ ResourceCatalog ResourceCatalog::Load(const fs::path& assetsDir) {
             auto sprite = std::make_shared<Sprite>();
             sprite->path = path;
             sprite->file = file.string();
-            sprite->size = {static_cast<float>(pixels->first) / catalog.scale_,
-                            static_cast<float>(pixels->second) / catalog.scale_};
+            // An entry may carry its own scale (icons drawn at their final pixel size).
+            const float scale = entry.value("scale", catalog.scale_);
+            if (!(scale > 0.0f)) throw std::runtime_error(path + ": scale must be positive");
+            sprite->size = {static_cast<float>(pixels->first) / scale,
+                            static_cast<float>(pixels->second) / scale};
+            sprite->pixelsPerUnit = scale;
             if (entry.contains("border")) {
                 const auto border = entry.at("border").get<std::vector<float>>();
                 if (border.size() != 4) throw std::runtime_error(path + ": border wants 4 numbers");
@@ -79,7 +87,8 @@ ResourceCatalog ResourceCatalog::Load(const fs::path& assetsDir) {
         for (const auto& [path, entry] : Section(manifest, "fonts").items()) {
             FontFiles files;
             files.regular = assetsDir / entry.at("file").get<std::string>();
-            if (entry.contains("italic")) files.italic = assetsDir / entry.at("italic").get<std::string>();
+            if (entry.contains("italic"))
+                files.italic = assetsDir / entry.at("italic").get<std::string>();
             if (path == "emoji") {
                 catalog.emoji_ = files.regular;
             } else {
@@ -112,7 +121,9 @@ std::optional<fs::path> ResourceCatalog::FindSound(std::string_view name) const 
     return it->second;
 }
 
-std::optional<fs::path> ResourceCatalog::EmojiFont() const { return emoji_; }
+std::optional<fs::path> ResourceCatalog::EmojiFont() const {
+    return emoji_;
+}
 
 fs::path ResourceCatalog::DefaultDirectory() {
     if (const char* env = std::getenv("VORNEL_ASSETS"); env != nullptr && *env != '\0') return env;
