@@ -144,18 +144,19 @@ TEST_F(StartSpinTest, FirstSpinDrawsInOrderAndEvaluatesTheWindow) {
     ASSERT_EQ(g._credit, 300);
     ASSERT_EQ(g._bet, 2);
     random.ClearLog();
-    random.Script({9,            // streak length
-                   69, 9, 24,    // reel 0: favourable, 9 lowered to 8
-                   70, 36,       // reel 1: plain, 36 -> 37
-                   0, 37, 25});  // reel 2: favourable, stays 37
+    random.Script({9,          // streak length
+                   69, 9, 24,  // reel 0: favourable, 9 lowered to 8
+                   70, 36,     // reel 1: plain, 36 -> 37
+                   0, 37, 25,  // reel 2: favourable, stays 37
+                   0, 27});    // the reel loop, reel 0's stop delay
     audio.played.clear();
 
     g.StartSpin();
 
-    EXPECT_THAT(random.Log(),
-                ElementsAre("R(7,12)=9", "R(0,100)=69", "R(0,38)=9", "R(0,100)=24", "R(0,100)=70",
-                            "R(0,37)=36", "R(0,100)=0", "R(0,38)=37", "R(0,100)=25"));
-    EXPECT_THAT(audio.played, ElementsAre("button 1.000000"));
+    EXPECT_THAT(random.Log(), ElementsAre("R(7,12)=9", "R(0,100)=69", "R(0,38)=9", "R(0,100)=24",
+                                          "R(0,100)=70", "R(0,37)=36", "R(0,100)=0", "R(0,38)=37",
+                                          "R(0,100)=25", "R(0,1)=0", "R(20,30)=27"));
+    EXPECT_THAT(audio.played, ElementsAre("button 1.000000", "reel_0 after 0.000000"));
     EXPECT_EQ(g._credit, 298);
     EXPECT_TRUE(g.isSpinning);
     EXPECT_EQ(g._luckyTimer, 8);
@@ -167,7 +168,7 @@ TEST_F(StartSpinTest, FirstSpinDrawsInOrderAndEvaluatesTheWindow) {
     EXPECT_THAT(g._winType, ElementsAre(wintype::kOneSpecial));
     EXPECT_EQ(g._paylineWin.at(0), (std::array<int, 3>{1, 0, 0}));
     EXPECT_EQ(g._win, 4);
-    EXPECT_EQ(g.serviceLog.back(), "SpinReels");
+    EXPECT_EQ(g._reelStatus, (std::array<int, 3>{1, 1, 1}));
 }
 
 TEST_F(StartSpinTest, WithoutEnoughCreditsOpensTheFreeCreditsInstead) {
@@ -209,7 +210,7 @@ TEST_F(StartSpinTest, APressWhileSpinningIsIgnoredWithoutASound) {
 }
 
 TEST_F(StartSpinTest, ARestartEndsTheStreak) {
-    random.Script({9, 50, 0, 50, 50, 0, 50, 50, 0, 50});
+    random.Script({9, 50, 0, 50, 50, 0, 50, 50, 0, 50, 0, 20});
     Game& first = Launch();
     first.StartSpin();
     ASSERT_EQ(first._luckyTimer, 8);
@@ -218,11 +219,11 @@ TEST_F(StartSpinTest, ARestartEndsTheStreak) {
     Game& second = Launch();
     random.ClearLog();
     random.Script({50, 500,  // no streak: the 20 % draw, then the 5-in-1000 draw
-                   50, 0, 50, 0, 50, 0});
+                   50, 0, 50, 0, 50, 0, 0, 20});
     second.StartSpin();
-    EXPECT_THAT(random.Log(),
-                ElementsAre("R(0,100)=50", "R(0,1000)=500", "R(0,100)=50", "R(0,37)=0",
-                            "R(0,100)=50", "R(0,37)=0", "R(0,100)=50", "R(0,37)=0"));
+    EXPECT_THAT(random.Log(), ElementsAre("R(0,100)=50", "R(0,1000)=500", "R(0,100)=50",
+                                          "R(0,37)=0", "R(0,100)=50", "R(0,37)=0", "R(0,100)=50",
+                                          "R(0,37)=0", "R(0,1)=0", "R(20,30)=20"));
     EXPECT_EQ(second._luckyTimer, 0);
 }
 

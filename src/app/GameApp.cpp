@@ -7,6 +7,7 @@
 #include "ads/AdsScript.h"
 #include "ads/VideoAdsScript.h"
 #include "core/Game.h"
+#include "presentation/PopAnimation.h"
 #include "online/GameServiceIds.h"
 #include "platform/audio/Audio.h"
 #include "platform/engine/Engine.h"
@@ -93,6 +94,7 @@ struct GameApp::Impl {
         scene.reelSound = {Clip(resources, "reel_0"), Clip(resources, "reel_1")};
         scene.ads = &ads;
         scene.videoAds = &videoAds;
+        scene.resultTitle = [e = engine.get()] { return MakeResultTitle(*e); };
         GameSettings gameSettings{settings.GetOr("game", "apple_id", ""),
                                   settings.GetOr("cross_promotion", "url", "")};
         Node& holder = root.AddChild(std::make_unique<Node>("Game"));

@@ -168,6 +168,16 @@ class Game : public Behaviour {
     void StartSpin();
     void GetWin(const std::array<std::array<int, 3>, kReelCount>& reel_item, int payline, int bet);
     void SpinReels();
+    void OnReelBroken(int gap, int index);
+    void OnReelStopped(int tag);
+    void AdjustReel(int index);
+    void StopSpin();
+    void UpdateResult();
+    void RunLineEffect(int payline);
+    void OnMaxBet();
+    void OnBetOne();
+    // The big-win title for the settled win, or empty for none.
+    std::string ResultTitleName() const;
 
     // ---- Builders: each makes one node for the caller to attach ----
     using Callback = std::function<void()>;
@@ -218,6 +228,18 @@ class Game : public Behaviour {
 
     // ---- Screens and services started by the start-up ----
     void InitGameView();
+    // The machine screen's layout values: frame height H, content top T and
+    // bottom M, and the gap S between the reel box, dashboard and buttons.
+    struct Layout {
+        float H, T, M, S;
+    };
+    Layout ComputeLayout() const;
+    void ShowInfo();
+    void OnLeaderBoard();
+    // The games service.
+    bool IsSignedIn() const;
+    void ReportAchievement(const std::string& id, double progress);
+    void ReportScore(std::int64_t score);
     void ShowFreeCredits();
     void WWWBannerInfo();
     void SignInSilently();

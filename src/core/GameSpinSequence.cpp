@@ -1,15 +1,174 @@
-// Game: the spin sequence from the first reel start to the settled result.
+// Game: the spin from the first reel start to the paid and stored result, and
+// the two bet buttons.
+//
+//   t = 0           reel 0 starts (reels 1, 2 at 0.2 s and 0.4 s)
+//   0.6 - 0.87 s    reel 0's stop takes effect; it reports its remaining gap
+//   gap + 5..7 steps later (0.03 s each) the next reel's stop takes effect
+//   last stop       + 3 x 0.1 s settle wait -> StopSpin -> UpdateResult
+//   a win           count-up of the credit counter; its end clears isSpinning
+
+#include <algorithm>
+#include <string>
 
 #include "core/Game.h"
-#include "core/Logger.h"
+#include "core/PayTable.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Node.h"
+#include "platform/text/RegionalFormat.h"
+#include "presentation/Effect.h"
+#include "presentation/Number.h"
+#include "presentation/PopAnimation.h"
+#include "reels/Reel.h"
+#include "storage/SecurityPrefs.h"
 
 namespace vornel {
 
+namespace {
+constexpr double kStepTime = 0.03;
+}
+
 void Game::SpinReels() {
-    // The reels and the settlement are not wired yet: the outcome stays drawn
-    // and the machine stays spinning.
-    serviceLog.emplace_back("SpinReels");
-    Logger::Log("reels would start now", "Game");
+    Random& random = engine_.random();
+    if (isSound && reelSource && !reelSound.empty()) {
+        reelSource->clip = reelSound[static_cast<std::size_t>(
+            random.Range(0, static_cast<int>(reelSound.size())))];
+        reelSource->Play();
+    }
+    for (int k = 0; k < REEL_COUNT && k < static_cast<int>(_reels.size()); ++k) {
+        _reels[k]->SpinReel(k * 0.2);
+        _reelStatus[k] = 1;
+    }
+    if (!_reels.empty()) _reels[0]->StopReel(random.Range(20, 30) * kStepTime, _reelIndex[0]);
+}
+
+void Game::OnReelBroken(int gap, int index) {
+    if (index > 1) return;
+    Random& random = engine_.random();
+    int a = random.Range(5, 8);
+    if (index == 1) {
+        const PaylineRows& rows = PAYLINE.at(0);
+        if (_reelItem[0][rows[0]] == symbol::kMultiplier &&
+            _reelItem[1][rows[1]] == symbol::kMultiplier) {
+            a += random.Range(20, 30);
+        }
+    }
+    _reels.at(index + 1)->StopReel((gap + a) * kStepTime, _reelIndex[index + 1]);
+}
+
+void Game::OnReelStopped(int tag) {
+    PlaySound(stopSound, 1.0f, 0.0);
+    _reelStatus[tag] = 0;
+    if (std::any_of(_reelStatus.begin(), _reelStatus.end(), [](int s) { return s == 1; })) return;
+    if (isSound && reelSource) reelSource->Stop();
+    AdjustReel(0);
+}
+
+void Game::AdjustReel(int index) {
+    if (index > 2) {
+        StopSpin();
+        return;
+    }
+    engine_.scheduler().WaitSeconds(0.1, node().lifetime(),
+                                    [this, index] { AdjustReel(index + 1); });
+}
+
+std::string Game::ResultTitleName() const {
+    const int t =
+        _winType.empty() ? wintype::kNone : *std::min_element(_winType.begin(), _winType.end());
+    if (t == 1) return "super";
+    if (t == 2) return "triplewild";
+    if (t >= 3 && t <= 5) return "triple";
+    if (t >= 6 && t <= 9) return "awesome";
+    return _win >= 5 * _bet ? "awesome" : "";
+}
+
+void Game::StopSpin() {
+    if (_win >= 1) PlaySound(winSound, 0.3f, 0.0);
+    UpdateResult();
+    if (_win < 1) {
+        isSpinning = false;
+        return;
+    }
+    isRunLineEffect = true;
+    RunLineEffect(0);
+    if (_win / _bet >= 5) {
+        for (Effect* cover : _reelCovers) cover->RunEffect("Images/reel_cover_on");
+    }
+    const std::string title = ResultTitleName();
+    if (!title.empty() && _resultTitle && gameView != nullptr) {
+        Node& clone = gameView->AddChild(_resultTitle());
+        clone.localPosition = {SAFE_POSITION.x, SAFE_POSITION.y, 0.0f};
+        if (auto* pop = clone.GetBehaviour<PopAnimation>()) pop->ShowUp(title);
+    }
+}
+
+void Game::UpdateResult() {
+    _credit += _win;
+    if (creditNumber != nullptr) {
+        creditNumber->SetNumberWithAnimation(
+            _credit,
+            [this] {
+                // The count-up has reached the new balance: the spin is over.
+                if (!isSpinning) return;
+                isSpinning = false;
+                isRunLineEffect = false;
+                const bool due =
+                    engine_.random().Range(0, 100) <= 1 && !isReview && _spinCount > 50;
+                ShowReviewAlert(due);
+            },
+            [this] { PlaySound(creditSound, 1.0f, 0.0); });
+    }
+    if (winNumber != nullptr && winNumber->text) winNumber->text->text = text::FormatN0(_win);
+
+    const std::int64_t total = SecurityPrefs::GetLong("WinAll", 0) + _win;
+    // Stored before any counting, so a count-up cut off keeps the new balance.
+    SecurityPrefs::SetLong("Credit", _credit);
+    SecurityPrefs::SetLong("WinAll", total);
+    SecurityPrefs::SetInt("Bet", _bet);
+    SecurityPrefs::SetInt("SpinCount", SecurityPrefs::GetInt("SpinCount", 0) + 1);
+    SecurityPrefs::SetString("Reel", std::to_string(_reelIndex[0]) + "|" +
+                                         std::to_string(_reelIndex[1]) + "|" +
+                                         std::to_string(_reelIndex[2]));
+
+    if (_win >= 1 && IsSignedIn()) {
+        for (int t : _winType) {
+            if (t >= 1 && t <= 8)
+                ReportAchievement(achievementID[static_cast<std::size_t>(t - 1)], 100.0);
+        }
+        ReportScore(total);
+    }
+}
+
+void Game::RunLineEffect(int payline) {
+    if (!isRunLineEffect) return;
+    const std::array<int, 3>& lit = _paylineWin.at(static_cast<std::size_t>(payline));
+    if (std::none_of(lit.begin(), lit.end(), [](int v) { return v != 0; })) return;
+    const PaylineRows& rows = PAYLINE.at(static_cast<std::size_t>(payline));
+    for (int k = 0; k < REEL_COUNT && k < static_cast<int>(_reels.size()); ++k) {
+        if (lit[k] != 0) _reels[k]->RunEffect(rows[k] - 1);
+    }
+    engine_.scheduler().WaitSeconds(0.5, node().lifetime(), [this] { RunLineEffect(0); });
+}
+
+void Game::OnMaxBet() {
+    if (isSpinning) return;
+    PlaySound(buttonSound, 1.0f, 0.0);
+    if (_credit <= 0) {
+        if (!isFreeView) ShowFreeCredits();
+        return;
+    }
+    _bet = static_cast<std::int32_t>(std::min<std::int64_t>(MAXBET, _credit));
+    if (betNumber != nullptr && betNumber->text) betNumber->text->text = std::to_string(_bet);
+    SecurityPrefs::SetInt("Bet", _bet);
+    StartSpin();
+}
+
+void Game::OnBetOne() {
+    if (isSpinning) return;
+    PlaySound(buttonSound, 1.0f, 0.0);
+    _bet = _bet % 2 + 1;
+    if (betNumber != nullptr && betNumber->text) betNumber->text->text = std::to_string(_bet);
+    SecurityPrefs::SetInt("Bet", _bet);
 }
 
 }  // namespace vornel

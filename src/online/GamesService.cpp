@@ -10,4 +10,22 @@ void Game::SignInSilently() {
     Logger::Log("silent sign-in requested", "Game");
 }
 
+bool Game::IsSignedIn() const {
+    // No games service is attached yet: the player is never signed in.
+    return false;
+}
+
+void Game::ReportAchievement(const std::string& id, double) {
+    serviceLog.emplace_back("ReportAchievement " + id);
+}
+
+void Game::ReportScore(std::int64_t score) {
+    serviceLog.emplace_back("ReportScore " + std::to_string(score));
+}
+
+void Game::OnLeaderBoard() {
+    PlaySound(buttonSound, 1.0f, 0.0);
+    serviceLog.emplace_back("OnLeaderBoard");
+}
+
 }  // namespace vornel

@@ -11,6 +11,7 @@
 #include "ads/AdsScript.h"
 #include "ads/VideoAdsScript.h"
 #include "core/Game.h"
+#include "presentation/PopAnimation.h"
 #include "platform/engine/Engine.h"
 #include "platform/settings/Settings.h"
 #include "platform/store/PreferenceStore.h"
@@ -60,6 +61,7 @@ class GameFixture : public ::testing::Test {
         scene.reelSound = {std::make_shared<AudioClip>(AudioClip{"reel_0", ""})};
         scene.ads = &ads;
         scene.videoAds = &videoAds;
+        scene.resultTitle = [e = engine.get()] { return MakeResultTitle(*e); };
         Node& holder = engine->root().AddChild(std::make_unique<Node>("Game"));
         game = &holder.AddBehaviour<Game>(*engine, screen, audio, std::move(scene));
         engine->RunFrame(1.0 / 60.0);

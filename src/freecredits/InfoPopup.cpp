@@ -1,0 +1,13 @@
+// Game: the info and settings popup.
+
+#include "core/Game.h"
+#include "core/Logger.h"
+
+namespace vornel {
+
+void Game::ShowInfo() {
+    serviceLog.emplace_back("ShowInfo");
+    Logger::Log("info popup requested", "Game");
+}
+
+}  // namespace vornel
