@@ -11,10 +11,10 @@
 #include "ads/AdsScript.h"
 #include "ads/VideoAdsScript.h"
 #include "core/Game.h"
-#include "presentation/PopAnimation.h"
 #include "platform/engine/Engine.h"
 #include "platform/settings/Settings.h"
 #include "platform/store/PreferenceStore.h"
+#include "presentation/PopAnimation.h"
 #include "storage/SecurityPrefs.h"
 #include "support/ScriptedRandom.h"
 
@@ -53,11 +53,14 @@ class GameFixture : public ::testing::Test {
     // A fresh process on the same store.
     Game& Launch(const ScreenMetrics& screen = ScreenMetrics::FullScreen(1080, 1920, 420)) {
         engine.reset();
-        engine = std::make_unique<Engine>(random, clock);
+        engine = std::make_unique<Engine>(useSeeded ? static_cast<Random&>(seeded) : random, clock);
         engine->root().AddChild(std::make_unique<Node>("GameView"));
         engine->root().AddChild(std::make_unique<Node>("CoverView"));
         GameScene scene;
         scene.buttonSound = std::make_shared<AudioClip>(AudioClip{"button", ""});
+        scene.stopSound = std::make_shared<AudioClip>(AudioClip{"stop", ""});
+        scene.winSound = std::make_shared<AudioClip>(AudioClip{"win", ""});
+        scene.creditSound = std::make_shared<AudioClip>(AudioClip{"credit", ""});
         scene.reelSound = {std::make_shared<AudioClip>(AudioClip{"reel_0", ""})};
         scene.ads = &ads;
         scene.videoAds = &videoAds;
@@ -73,6 +76,9 @@ class GameFixture : public ::testing::Test {
 
     MemoryPreferenceStore store;
     ScriptedRandom random;
+    // Whole games use a seeded generator instead of a script.
+    SeededRandom seeded{7};
+    bool useSeeded = false;
     ManualWallClock clock{kNow};
     RecordingAudioOutput audio;
     AdsScript ads;

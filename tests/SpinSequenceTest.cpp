@@ -1,0 +1,208 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/PayTable.h"
+#include "presentation/Effect.h"
+#include "presentation/Number.h"
+#include "presentation/PopAnimation.h"
+#include "reels/Item.h"
+#include "reels/Reel.h"
+#include "support/GameFixture.h"
+
+namespace vornel {
+namespace {
+
+using testing::GameFixture;
+
+constexpr double kFrame = 1.0 / 60.0;
+
+class SpinSequence : public GameFixture {
+  protected:
+    // Runs frames until the spin is over; returns the game time of each reel's
+    // stop and of the settlement.
+    struct Timeline {
+        std::array<double, 3> stopped{};
+        double settled = 0;
+    };
+    Timeline Play(Game& g) {
+        Timeline t;
+        const std::string before = Stored("SpinCount");
+        std::array<bool, 3> done{};
+        for (int i = 0; i < 60 * 30 && g.isSpinning; ++i) {
+            engine->RunFrame(kFrame);
+            for (int k = 0; k < 3; ++k) {
+                if (!done[k] && g._reelStatus[k] == 0) {
+                    done[k] = true;
+                    t.stopped[k] = engine->time();
+                }
+            }
+            if (t.settled == 0 && Stored("SpinCount") != before) t.settled = engine->time();
+        }
+        EXPECT_FALSE(g.isSpinning) << "the spin never ended";
+        return t;
+    }
+    static int Centre(const Reel& r) { return r.ItemAtRow(0)->GetIndex(); }
+};
+
+TEST_F(SpinSequence, TwentySpinsLandOnTheDrawnStopsAndStoreTheSettledState) {
+    useSeeded = true;
+    Game& g = Launch();
+    std::int64_t winAll = 0;
+    for (int spin = 1; spin <= 20; ++spin) {
+        SCOPED_TRACE("spin " + std::to_string(spin));
+        const std::int64_t before = g._credit;
+        g.StartSpin();
+        ASSERT_TRUE(g.isSpinning);
+        const std::array<int, 3> drawn = g._reelIndex;
+        const int win = g._win, bet = g._bet;
+        // Nothing is stored until settlement: a spin cut off costs nothing.
+        EXPECT_EQ(SecurityPrefs::GetLong("Credit", 300), before);
+
+        const Timeline t = Play(g);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(Centre(*g._reels[k]), drawn[k]) << "reel " << k;
+        EXPECT_LT(t.stopped[0], t.stopped[1]);
+        EXPECT_LT(t.stopped[1], t.stopped[2]);
+        // Settlement 3 x 0.1 s after the last stop (to the frame).
+        EXPECT_NEAR(t.settled - t.stopped[2], 0.3, kFrame + 1e-9);
+
+        winAll += win;
+        EXPECT_EQ(g._credit, before - bet + win);
+        EXPECT_EQ(SecurityPrefs::GetLong("Credit", -1), g._credit);
+        EXPECT_EQ(SecurityPrefs::GetLong("WinAll", -1), winAll);
+        EXPECT_EQ(SecurityPrefs::GetInt("Bet", -1), bet);
+        EXPECT_EQ(SecurityPrefs::GetInt("SpinCount", -1), spin);
+        EXPECT_EQ(Stored("Reel"), std::to_string(drawn[0]) + "|" + std::to_string(drawn[1]) + "|" +
+                                      std::to_string(drawn[2]));
+        EXPECT_EQ(g.creditNumber->_current, g._credit);
+        for (int i = 0; i < 150; ++i) engine->RunFrame(kFrame);  // let titles and flashes end
+    }
+}
+
+TEST_F(SpinSequence, TheNextReelStopsItsGapPlusFiveToSevenStepsLater) {
+    Game& g = Launch();
+    random.Script({7,                                   // streak of 7 (first spin)
+                   50, 10, 50, 50, 20, 50, 50, 30, 50,  // stops 10, 20, 30
+                   0, 25,                               // reel loop, reel 0 stops 0.75 s in
+                   6, 5,                                // the next stops: gap + 6, gap + 5 steps
+                   50});  // 7, 6, 3 pays the stake back: the review chance
+    g.StartSpin();
+    std::vector<std::pair<int, int>> broken;
+    for (Reel* r : g._reels) {
+        auto forward = r->onReelBroken;
+        r->onReelBroken = [&broken, forward](int gap, int index) {
+            broken.emplace_back(gap, index);
+            forward(gap, index);
+        };
+    }
+    Play(g);
+    EXPECT_EQ(random.left(), 0u);
+    ASSERT_EQ(broken.size(), 3u);
+    EXPECT_EQ(broken[0].second, 0);
+    EXPECT_EQ(broken[2].second, 2);
+    EXPECT_EQ(g._reelIndex, (std::array<int, 3>{10, 20, 30}));
+}
+
+struct WinCase {
+    const char* name;
+    int bet, win, type;
+    bool covers;
+    const char* title;
+};
+
+class WinPresentation : public GameFixture, public ::testing::WithParamInterface<WinCase> {};
+
+TEST_P(WinPresentation, CoversAndTitleFollowTheWin) {
+    const WinCase& c = GetParam();
+    Game& g = Launch();
+    g.isSpinning = true;
+    g._bet = c.bet;
+    g._win = c.win;
+    g._winType = {c.type};
+    g._paylineWin = {{1, 1, 1}};
+    g.StopSpin();
+
+    for (Effect* cover : g._reelCovers) EXPECT_EQ(cover->isRunningEffect, c.covers);
+    Node* title = g.gameView->FindChild("Result Title");
+    EXPECT_EQ(g.ResultTitleName(), c.title);
+    if (std::string(c.title).empty()) {
+        EXPECT_EQ(title, nullptr);
+    } else {
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->localPosition, (Vec3{g.SAFE_POSITION.x, g.SAFE_POSITION.y, 0}));
+    }
+    EXPECT_EQ(g.isSpinning, c.win >= 1);  // a win ends with its count-up
+    EXPECT_EQ(g.isRunLineEffect, c.win >= 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Wins, WinPresentation,
+                         ::testing::Values(WinCase{"no_win", 2, 0, 100, false, ""},
+                                           WinCase{"bars_at_bet_1", 1, 5, 10, true, "awesome"},
+                                           WinCase{"one_special_at_bet_2", 2, 4, 12, false, ""},
+                                           WinCase{"two_specials_at_bet_2", 2, 10, 11, true,
+                                                   "awesome"},
+                                           WinCase{"red_sevens", 1, 60, 3, true, "triple"},
+                                           WinCase{"triple_wild", 1, 80, 2, true, "triplewild"},
+                                           WinCase{"super", 2, 12500, 1, true, "super"},
+                                           WinCase{"eights", 1, 10, 9, true, "awesome"},
+                                           WinCase{"stake_back", 2, 2, 13, false, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SpinSequence, CountUpEndsTheSpinAndPulsesTheWinningCellsMeanwhile) {
+    Game& g = Launch();
+    g.isSpinning = true;
+    g._bet = 1;
+    g._win = 100;
+    g._winType = {wintype::kOneSpecial};
+    g._paylineWin = {{1, 0, 0}};
+    random.Script({50});  // the review chance at the end of the count-up
+    g.StopSpin();
+    engine->RunFrame(kFrame);
+    EXPECT_TRUE(g._reels[0]->ItemAtRow(0)->isRunningEffect);
+    EXPECT_FALSE(g._reels[1]->ItemAtRow(0)->isRunningEffect);
+    for (int i = 0; i < 6 * 30 && g.isSpinning; ++i) engine->RunFrame(kFrame);
+    EXPECT_FALSE(g.isSpinning);
+    EXPECT_FALSE(g.isRunLineEffect);
+    EXPECT_EQ(g.creditNumber->_current, 400);
+    EXPECT_EQ(random.left(), 0u);
+    EXPECT_EQ(g.winNumber->text->text, "100");
+    EXPECT_THAT(audio.played, ::testing::Contains("credit 1.000000"));
+}
+
+TEST_F(SpinSequence, BetButtonsDoNothingDuringASpin) {
+    Game& g = Launch();
+    g.OnBetOne();
+    EXPECT_EQ(g._bet, 1);
+    EXPECT_EQ(g.betNumber->text->text, "1");
+    EXPECT_EQ(SecurityPrefs::GetInt("Bet", 0), 1);
+    g.OnBetOne();
+    EXPECT_EQ(g._bet, 2);
+
+    g.isSpinning = true;
+    audio.played.clear();
+    g.OnBetOne();
+    g.OnMaxBet();
+    EXPECT_EQ(g._bet, 2);
+    EXPECT_TRUE(audio.played.empty());
+}
+
+TEST_F(SpinSequence, MaxBetFitsTheBetToTheBalance) {
+    Game& g = Launch();
+    g._credit = 1;
+    g._bet = 1;
+    random.Script({7, 50, 0, 50, 50, 0, 50, 50, 0, 50, 0, 20});
+    g.OnMaxBet();
+    EXPECT_EQ(g._bet, 1);
+    EXPECT_TRUE(g.isSpinning);
+    EXPECT_EQ(g._credit, 0);
+
+    Game& broke = Launch();
+    broke._credit = 0;
+    const int bet = broke._bet;
+    broke.serviceLog.clear();
+    broke.OnMaxBet();
+    EXPECT_EQ(broke.serviceLog, std::vector<std::string>{"ShowFreeCredits"});
+    EXPECT_EQ(broke._bet, bet);
+}
+
+}  // namespace
+}  // namespace vornel
