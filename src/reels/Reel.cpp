@@ -1,5 +1,6 @@
 #include "reels/Reel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -91,6 +92,20 @@ void Reel::StartAdjust(int adjust) {
     if (isSpinning) return;
     _adjust = adjust;
     isAdjusting = true;
+}
+
+void Reel::JumpTo(int shift) {
+    if (isSpinning || isAdjusting || _items.empty()) return;
+    const int count = static_cast<int>(_items.size());
+    for (int k = 0; k < count; ++k) {
+        if (_items[k]->GetIndex() != shift) continue;
+        std::rotate(_items.begin(), _items.begin() + (k - 2 + count) % count, _items.end());
+        break;
+    }
+    for (int k = 0; k < count; ++k) {
+        _items[k]->node().localPosition.y = static_cast<float>(k - 2) * ITEM_HEIGHT;
+    }
+    _adjust = 0;
 }
 
 void Reel::FixedUpdate(float dt) {

@@ -49,6 +49,9 @@ class Reel : public Behaviour {
     void RunEffect(int adjust);
     void StopEffect(int adjust);
     void StartAdjust(int adjust);
+    // Puts a reel at rest straight onto strip position `shift` (rest layout),
+    // without a spin: for showcases and tools.
+    void JumpTo(int shift);
 
     void FixedUpdate(float dt) override;
 
