@@ -47,12 +47,18 @@ std::optional<int> CommandLine::Parse(int argc, const char* const* argv, Command
                    "Settings file (INI) with the build settings; default: the one installed "
                    "with the game, else built-in desktop defaults");
     std::string assetsDir;
-    app.add_option("--assets", assetsDir, "Directory of the pictures, fonts and sounds (manifest.json)");
+    app.add_option("--assets", assetsDir,
+                   "Directory of the pictures, fonts and sounds (manifest.json)");
     auto* seedOpt =
         app.add_option("--seed", seed, "Seed of the random generator (repeatable games)");
     app.add_flag("--headless", out.headless, "Run without a window or sound");
     auto* framesOpt = app.add_option("--frames", frames, "Run this many frames, then quit")
                           ->check(CLI::PositiveNumber);
+    std::string screenshot;
+    app.add_option("--screenshot", screenshot,
+                   "Write the last frame as a PNG file (needs --frames; with --headless the "
+                   "frames run as fast as they can and only the last one is drawn)")
+        ->needs(framesOpt);
     app.add_option("--window", window, "Window size in pixels, WxH")->capture_default_str();
     app.add_option("--safe-area", safeArea,
                    "Safe area in pixels X,Y,W,H from the bottom-left (default: the whole window)");
@@ -89,6 +95,7 @@ std::optional<int> CommandLine::Parse(int argc, const char* const* argv, Command
     if (!assetsDir.empty()) out.assetsDir = assetsDir;
     if (seedOpt->count() > 0) out.seed = seed;
     if (framesOpt->count() > 0) out.frames = frames;
+    if (!screenshot.empty()) out.screenshot = screenshot;
     return std::nullopt;
 }
 

@@ -17,6 +17,8 @@ struct CommandLine {
     std::optional<std::uint64_t> seed;
     bool headless = false;
     std::optional<int> frames;
+    // The last of the --frames frames, written as a PNG.
+    std::optional<std::filesystem::path> screenshot;
     ScreenMetrics screen;  // window size, safe area, dpi
 
     // Parses the arguments. Returns the exit code when the program should stop

@@ -7,13 +7,14 @@
 #include "ads/AdsScript.h"
 #include "ads/VideoAdsScript.h"
 #include "core/Game.h"
-#include "presentation/PopAnimation.h"
 #include "online/GameServiceIds.h"
 #include "platform/audio/Audio.h"
+#include "platform/audio/CreateAudioOutput.h"
 #include "platform/engine/Engine.h"
 #include "platform/resources/ResourceCatalog.h"
 #include "platform/settings/Settings.h"
 #include "platform/store/PreferenceStore.h"
+#include "presentation/PopAnimation.h"
 #include "storage/SecurityPrefs.h"
 
 namespace vornel {
@@ -75,8 +76,9 @@ struct GameApp::Impl {
         : settings(LoadSettings(options)),
           dataDir(ResolveDataDir(options.dataDir)),
           random(options.seed.value_or(FreshSeed())),
-          resources(ResourceCatalog::Load(options.assetsDir.value_or(ResourceCatalog::DefaultDirectory()))),
-          audio(std::make_unique<SilentAudioOutput>()) {
+          resources(ResourceCatalog::Load(
+              options.assetsDir.value_or(ResourceCatalog::DefaultDirectory()))),
+          audio(CreateAudioOutput(options.headless)) {
         store = std::make_unique<SqlitePreferenceStore>(dataDir / SqlitePreferenceStore::kFileName);
         SecurityPrefs::Install(*store, LoadOrCreateSecrets(settings, dataDir));
         GameServiceIds::Load(settings);
@@ -119,6 +121,20 @@ void GameApp::RunFrames(int frames) {
 
 void GameApp::Pause(bool paused) {
     impl_->engine->NotifyApplicationPause(paused);
+}
+
+const ResourceCatalog& GameApp::resources() const {
+    return impl_->resources;
+}
+
+AudioOutput& GameApp::audio() {
+    return *impl_->audio;
+}
+
+void GameApp::KeyPressed(std::string_view name) {
+    impl_->engine->PostEvent([this, key = std::string(name)] {
+        if (keyHandler) keyHandler(key);
+    });
 }
 
 Engine& GameApp::engine() {

@@ -3,13 +3,16 @@
 // Puts the game together: settings, data directory, store, the engine and the
 // scene with the controller, then runs frames.
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/CommandLine.h"
 
 namespace vornel {
 
+class AudioOutput;
 class Engine;
 class Game;
 class ResourceCatalog;
@@ -30,6 +33,13 @@ class GameApp {
     Engine& engine();
     Game& game();
     const ResourceCatalog& resources() const;
+    // The sound the game plays through: silent when headless.
+    AudioOutput& audio();
+
+    // A key the player pressed, by name ("space", "b", "m"). It reaches
+    // `keyHandler` in the input step of the next frame, like the pointer.
+    void KeyPressed(std::string_view name);
+    std::function<void(std::string_view)> keyHandler;
     // One line of the state, for the headless run.
     std::string Summary() const;
 

@@ -1,20 +1,37 @@
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 #include "app/CommandLine.h"
 #include "app/GameApp.h"
+#include "app/WindowRunner.h"
 
 int main(int argc, char** argv) {
     vornel::CommandLine options;
     if (auto code = vornel::CommandLine::Parse(argc, argv, options)) return *code;
     try {
-        if (!options.headless) {
-            std::fprintf(stderr, "vornel-slots: this build has no window yet; running headless.\n");
+        if (options.headless) {
+            vornel::GameApp app(options);
+            if (options.screenshot) {
+                if (!vornel::RunHeadlessScreenshot(app, options)) return 1;
+            } else {
+                app.RunFrames(options.frames.value_or(1));
+            }
+            std::printf("%s\n", app.Summary().c_str());
+            return 0;
+        }
+        // The window first: without a display there is nothing to start the game for.
+        std::unique_ptr<vornel::WindowRunner> runner;
+        try {
+            runner = std::make_unique<vornel::WindowRunner>(options);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr,
+                         "vornel-slots: %s\n(no display? --headless runs the game without one)\n",
+                         e.what());
+            return 1;
         }
         vornel::GameApp app(options);
-        app.RunFrames(options.frames.value_or(1));
-        std::printf("%s\n", app.Summary().c_str());
-        return 0;
+        return runner->Run(app);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vornel-slots: %s\n", e.what());
         return 1;

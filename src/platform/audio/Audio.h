@@ -27,6 +27,9 @@ class AudioOutput {
     // The source's own clip, from the start, `delay` seconds from now.
     virtual void Play(const AudioSource& source, double delay) = 0;
     virtual void Stop(const AudioSource& source) = 0;
+    // Called once a frame by the frame loop: starts the delayed plays whose
+    // time has come.
+    virtual void Tick() {}
 };
 
 // Plays nothing.

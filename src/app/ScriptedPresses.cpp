@@ -1,0 +1,39 @@
+#include "app/ScriptedPresses.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/Geometry.h"
+#include "platform/input/PointerInput.h"
+
+namespace vornel {
+
+std::optional<ScriptedPress> ScriptedPress::Parse(std::string_view text) {
+    const std::size_t at = text.rfind('@');
+    if (at == std::string_view::npos || at == 0) return std::nullopt;
+    const std::string_view number = text.substr(at + 1);
+    std::int64_t frame = 0;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), frame);
+    if (ec != std::errc() || end != number.data() + number.size() || frame < 1) return std::nullopt;
+    return ScriptedPress{std::string(text.substr(0, at)), frame};
+}
+
+void PressScript::BeforeFrame(std::int64_t frame, Engine& engine, PointerInput& input) const {
+    for (const ScriptedPress& press : presses_) {
+        if (press.frame != frame) continue;
+        engine.PostEvent([&engine, &input, name = press.name] {
+            Node* node = engine.root().FindDescendant(name);
+            if (node == nullptr || node->destroyed()) {
+                std::fprintf(stderr, "vornel-slots: --press: no node named \"%s\" on screen\n",
+                             name.c_str());
+                return;
+            }
+            const Vec2 centre = WorldRectOf(*node).centre;
+            input.PointerDown(centre);
+            input.PointerUp(centre);
+        });
+    }
+}
+
+}  // namespace vornel

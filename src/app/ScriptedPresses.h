@@ -1,0 +1,39 @@
+#pragma once
+
+// Presses named nodes at given frames, the way a player's click would: a
+// pointer down and up at the node's centre, through the input step, so a dimmer
+// over the node swallows it and a disabled button ignores it.
+//   --press "Spin Button@60"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vornel {
+
+class Engine;
+class PointerInput;
+
+struct ScriptedPress {
+    std::string name;
+    std::int64_t frame = 0;
+
+    // "NAME@FRAME" with a non-empty name and a frame of 1 or more.
+    static std::optional<ScriptedPress> Parse(std::string_view text);
+};
+
+class PressScript {
+public:
+    explicit PressScript(std::vector<ScriptedPress> presses) : presses_(std::move(presses)) {}
+
+    // Call before running frame `frame`: queues its presses for that frame's
+    // input step. A name that is not on screen then is reported on stderr.
+    void BeforeFrame(std::int64_t frame, Engine& engine, PointerInput& input) const;
+
+private:
+    std::vector<ScriptedPress> presses_;
+};
+
+}  // namespace vornel

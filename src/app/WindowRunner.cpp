@@ -1,0 +1,94 @@
+#include "app/WindowRunner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "app/GameApp.h"
+#include "platform/audio/Audio.h"
+#include "platform/engine/Engine.h"
+#include "platform/input/PointerInput.h"
+#include "platform/render/GameWindow.h"
+#include "platform/render/OffscreenCanvas.h"
+
+namespace vornel {
+
+namespace {
+
+constexpr const char* kTitle = "Vornel Slots";
+constexpr double kHeadlessFrame = 1.0 / 60.0;
+
+int Pixels(float v) {
+    return static_cast<int>(std::lround(v));
+}
+
+}  // namespace
+
+WindowRunner::WindowRunner(const CommandLine& options)
+    : options_(options),
+      window_(std::make_unique<GameWindow>(kTitle, Pixels(options.screen.width),
+                                           Pixels(options.screen.height))) {}
+
+WindowRunner::~WindowRunner() = default;
+
+int WindowRunner::Run(GameApp& app) {
+    Engine& engine = app.engine();
+    GameWindow& window = *window_;
+    window.UseResources(app.resources());
+
+    // Pointer events wait for the input step of the next frame, where the
+    // engine expects changes to the tree from outside. Each holds the input
+    // it goes to, should the engine run a frame after this loop.
+    const auto input = std::make_shared<PointerInput>(engine.root());
+    window.events.pointerDown = [&engine, input](Vec2 p) {
+        engine.PostEvent([input, p] { input->PointerDown(p); });
+    };
+    window.events.pointerMove = [&engine, input](Vec2 p) {
+        engine.PostEvent([input, p] { input->PointerMove(p); });
+    };
+    window.events.pointerUp = [&engine, input](Vec2 p) {
+        engine.PostEvent([input, p] { input->PointerUp(p); });
+    };
+    window.events.pause = [&](bool paused) { app.Pause(paused); };
+    window.events.key = [&](std::string_view name) { app.KeyPressed(name); };
+
+    const std::filesystem::path* screenshot = nullptr;
+    bool saved = true;
+    engine.SetRenderer([&](Node& root) {
+        saved = window.Render(root, engine.cameraOrthographicSize(), screenshot) && saved;
+    });
+
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    double frameDuration = 1.0 / std::max(engine.targetFrameRate(), 1);  // the first frame's
+    for (int frame = 1;; ++frame) {
+        if (!window.PumpEvents(engine.cameraOrthographicSize())) break;
+        const bool lastFrame = options_.frames && frame >= *options_.frames;
+        if (lastFrame && options_.screenshot) screenshot = &*options_.screenshot;
+        engine.RunFrame(frameDuration);
+        app.audio().Tick();
+        if (lastFrame) break;
+        window.Pace(engine.targetFrameRate());
+        const auto now = Clock::now();
+        frameDuration = std::chrono::duration<double>(now - last).count();
+        last = now;
+    }
+    engine.SetRenderer(nullptr);
+    return saved ? 0 : 1;
+}
+
+bool RunHeadlessScreenshot(GameApp& app, const CommandLine& options) {
+    Engine& engine = app.engine();
+    OffscreenCanvas canvas(Pixels(options.screen.width), Pixels(options.screen.height),
+                           app.resources());
+    const int frames = options.frames.value_or(1);
+    for (int i = 1; i < frames; ++i) engine.RunFrame(kHeadlessFrame);
+    engine.SetRenderer([&](Node& root) { canvas.Render(root, engine.cameraOrthographicSize()); });
+    engine.RunFrame(kHeadlessFrame);
+    engine.SetRenderer(nullptr);
+    return options.screenshot && canvas.SavePng(*options.screenshot);
+}
+
+}  // namespace vornel

@@ -1,0 +1,235 @@
+#include "platform/render/GameWindow.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <stdexcept>
+
+#include "platform/render/NodeRenderer.h"
+#include "platform/render/SdlHandles.h"
+
+namespace vornel {
+
+struct GameWindow::Impl {
+    sdl::Libraries libraries{true};
+    sdl::WindowPtr window;
+    sdl::RendererPtr renderer;
+    std::unique_ptr<NodeRenderer> nodes;
+    float aspect = 1.0f;  // of the start-up size, kept through resizes
+    bool vsync = false;
+
+    bool focused = true;
+    bool minimised = false;
+    bool paused = false;
+
+    bool mouseDown = false;
+    std::optional<SDL_FingerID> finger;  // the one finger that drives the pointer
+    Uint64 nextFrame = 0;                // in performance-counter ticks
+};
+
+GameWindow::GameWindow(const std::string& title, int width, int height)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->aspect = static_cast<float>(width) / static_cast<float>(height);
+    impl_->window.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                         SDL_WINDOWPOS_CENTERED, width, height,
+                                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    if (!impl_->window) {
+        throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
+    }
+    impl_->renderer.reset(SDL_CreateRenderer(impl_->window.get(), -1,
+                                             SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC));
+    if (!impl_->renderer) {
+        impl_->renderer.reset(SDL_CreateRenderer(impl_->window.get(), -1, SDL_RENDERER_SOFTWARE));
+    }
+    if (!impl_->renderer) {
+        throw std::runtime_error(std::string("cannot draw into the window: ") + SDL_GetError());
+    }
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(impl_->renderer.get(), &info) == 0) {
+        impl_->vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    }
+}
+
+GameWindow::~GameWindow() {
+    impl_->nodes.reset();  // textures before their renderer
+}
+
+void GameWindow::UseResources(const ResourceCatalog& catalog) {
+    impl_->nodes = std::make_unique<NodeRenderer>(impl_->renderer.get(), catalog);
+}
+
+bool GameWindow::vsync() const {
+    return impl_->vsync;
+}
+
+ScreenMapping GameWindow::Mapping(float orthographicSize) const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(impl_->renderer.get(), &w, &h);
+    return ScreenMapping::Fit(w, h, impl_->aspect, orthographicSize);
+}
+
+void GameWindow::ToggleFullscreen() {
+    const bool full =
+        (SDL_GetWindowFlags(impl_->window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(impl_->window.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+bool GameWindow::PumpEvents(float orthographicSize) {
+    Impl& s = *impl_;
+    const ScreenMapping mapping = Mapping(orthographicSize);
+    int outW = 0, outH = 0, winW = 0, winH = 0;
+    SDL_GetRendererOutputSize(s.renderer.get(), &outW, &outH);
+    SDL_GetWindowSize(s.window.get(), &winW, &winH);
+    // Mouse positions come in window points; on a HiDPI screen a point is
+    // several output pixels.
+    const float sx = winW > 0 ? static_cast<float>(outW) / static_cast<float>(winW) : 1.0f;
+    const float sy = winH > 0 ? static_cast<float>(outH) / static_cast<float>(winH) : 1.0f;
+    const auto fromMouse = [&](int x, int y) {
+        return Vec2{(static_cast<float>(x) + 0.5f) * sx, (static_cast<float>(y) + 0.5f) * sy};
+    };
+    const auto fromFinger = [&](float x, float y) {
+        return Vec2{x * static_cast<float>(outW), y * static_cast<float>(outH)};
+    };
+    const auto inside = [&](Vec2 p) {
+        const IntRect& c = mapping.content;
+        return p.x >= static_cast<float>(c.x) && p.x < static_cast<float>(c.x + c.w) &&
+               p.y >= static_cast<float>(c.y) && p.y < static_cast<float>(c.y + c.h);
+    };
+    const auto send = [&](const std::function<void(Vec2)>& to, Vec2 pixel) {
+        if (to) to(mapping.ToDesign(pixel));
+    };
+    const auto updatePause = [&] {
+        const bool paused = !s.focused || s.minimised;
+        if (paused == s.paused) return;
+        s.paused = paused;
+        if (events.pause) events.pause(paused);
+    };
+
+    bool open = true;
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) {
+        switch (e.type) {
+            case SDL_QUIT:
+                open = false;
+                break;
+            case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE:
+                        open = false;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        s.focused = false;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        s.focused = true;
+                        break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                    case SDL_WINDOWEVENT_HIDDEN:
+                        s.minimised = true;
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                        s.minimised = false;
+                        break;
+                    default:
+                        break;
+                }
+                updatePause();
+                break;
+            case SDL_KEYDOWN: {
+                if (e.key.repeat != 0) break;
+                const SDL_Keycode key = e.key.keysym.sym;
+                if (key == SDLK_ESCAPE) {
+                    open = false;
+                } else if (key == SDLK_F11 || ((key == SDLK_RETURN || key == SDLK_KP_ENTER) &&
+                                               (e.key.keysym.mod & KMOD_ALT) != 0)) {
+                    ToggleFullscreen();
+                } else if (events.key) {
+                    std::string name = SDL_GetKeyName(key);
+                    std::transform(name.begin(), name.end(), name.begin(),
+                                   [](unsigned char c) { return std::tolower(c); });
+                    if (!name.empty()) events.key(name);
+                }
+                break;
+            }
+            // Touches also arrive as mouse events marked SDL_TOUCH_MOUSEID:
+            // the finger events below handle them once.
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT ||
+                    s.finger) {
+                    break;
+                }
+                if (const Vec2 p = fromMouse(e.button.x, e.button.y); inside(p)) {
+                    s.mouseDown = true;
+                    send(events.pointerDown, p);
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which != SDL_TOUCH_MOUSEID && s.mouseDown) {
+                    send(events.pointerMove, fromMouse(e.motion.x, e.motion.y));
+                }
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT ||
+                    !s.mouseDown) {
+                    break;
+                }
+                s.mouseDown = false;
+                send(events.pointerUp, fromMouse(e.button.x, e.button.y));
+                break;
+            case SDL_FINGERDOWN:
+                if (s.finger || s.mouseDown) break;
+                if (const Vec2 p = fromFinger(e.tfinger.x, e.tfinger.y); inside(p)) {
+                    s.finger = e.tfinger.fingerId;
+                    send(events.pointerDown, p);
+                }
+                break;
+            case SDL_FINGERMOTION:
+                if (s.finger == e.tfinger.fingerId) {
+                    send(events.pointerMove, fromFinger(e.tfinger.x, e.tfinger.y));
+                }
+                break;
+            case SDL_FINGERUP:
+                if (s.finger != e.tfinger.fingerId) break;
+                s.finger.reset();
+                send(events.pointerUp, fromFinger(e.tfinger.x, e.tfinger.y));
+                break;
+            default:
+                break;
+        }
+    }
+    return open;
+}
+
+bool GameWindow::Render(const Node& root, float orthographicSize,
+                        const std::filesystem::path* screenshot) {
+    SDL_Renderer* r = impl_->renderer.get();
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    if (impl_->nodes) impl_->nodes->Draw(root, Mapping(orthographicSize));
+    // Read before showing: after a present the back buffer's content is undefined.
+    const bool saved = screenshot == nullptr || SaveScreenshot(r, *screenshot);
+    SDL_RenderPresent(r);
+    return saved;
+}
+
+void GameWindow::Pace(int fps) {
+    if (fps <= 0) return;
+    const Uint64 frequency = SDL_GetPerformanceFrequency();
+    const Uint64 period = frequency / static_cast<Uint64>(fps);
+    const Uint64 now = SDL_GetPerformanceCounter();
+    Uint64& next = impl_->nextFrame;
+    // Deadlines step by whole frames, so that short and long frames even out;
+    // after a stall (or with a display that already waited) start afresh.
+    if (next == 0 || now >= next + period) {
+        next = now + period;
+        return;
+    }
+    if (now < next) {
+        SDL_Delay(static_cast<Uint32>((next - now) * 1000 / frequency));
+    }
+    next += period;
+}
+
+}  // namespace vornel

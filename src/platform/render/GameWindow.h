@@ -1,0 +1,73 @@
+#pragma once
+
+// The desktop window: SDL's software renderer, the event pump, fullscreen and
+// frame pacing. It knows nothing of the engine: what it sees is handed to the
+// callbacks in `events`, pointer positions already in design units, keys by
+// name, so the code above needs no SDL.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/engine/Geometry.h"
+#include "platform/engine/Math.h"
+
+namespace vornel {
+
+class Node;
+class ResourceCatalog;
+
+struct WindowEvents {
+    // The mouse's left button or the first finger, in design units.
+    std::function<void(Vec2)> pointerDown;
+    std::function<void(Vec2)> pointerMove;  // only while down
+    std::function<void(Vec2)> pointerUp;
+    // True when the window loses the focus or is minimised, false when it is
+    // back; called on changes only.
+    std::function<void(bool)> pause;
+    // A key pressed, by its lower-case name: "space", "b", "m", "return".
+    // Escape (quit), F11 and Alt+Enter (fullscreen) are the window's own.
+    std::function<void(std::string_view)> key;
+};
+
+class GameWindow {
+  public:
+    // Opens a resizable window of `width` x `height` pixels. Throws
+    // std::runtime_error saying why when there is no display to open it on.
+    GameWindow(const std::string& title, int width, int height);
+    ~GameWindow();
+    GameWindow(const GameWindow&) = delete;
+    GameWindow& operator=(const GameWindow&) = delete;
+
+    // Pictures and fonts for drawing; until then frames are black.
+    void UseResources(const ResourceCatalog& catalog);
+
+    // Handles the events waiting. `orthographicSize` maps the pointer to
+    // design units. False once the player has closed the window or pressed
+    // Escape.
+    bool PumpEvents(float orthographicSize);
+
+    // Clears, draws the tree under `root` and shows it; with `screenshot`, the
+    // frame is also written there as a PNG (false when that failed).
+    bool Render(const Node& root, float orthographicSize,
+                const std::filesystem::path* screenshot = nullptr);
+
+    // Waits out the rest of a frame at `fps` when showing the frame did not
+    // wait for the display already.
+    void Pace(int fps);
+
+    void ToggleFullscreen();
+    bool vsync() const;
+    // Where design space lands on the window now.
+    ScreenMapping Mapping(float orthographicSize) const;
+
+    WindowEvents events;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vornel

@@ -1,0 +1,488 @@
+#include "platform/render/NodeRenderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "platform/engine/Node.h"
+#include "platform/log/PlatformLog.h"
+#include "platform/render/SdlHandles.h"
+#include "platform/render/SurfaceTools.h"
+#include "platform/render/TextRenderer.h"
+#include "platform/resources/ResourceCatalog.h"
+
+namespace vornel {
+
+namespace {
+
+// What a button's default feedback multiplies its picture by.
+constexpr Color kPressedTint{0.78f, 0.78f, 0.78f, 1.0f};
+constexpr Color kDisabledTint{0.78f, 0.78f, 0.78f, 0.5f};
+// Beyond this many tiles a tiled picture is stretched instead.
+constexpr int kMaxTiles = 4096;
+// Memory for decoded pictures and for pictures made at their drawn size: a
+// screenful at 1080 x 1920 is 8 MiB.
+constexpr std::size_t kSourceBytes = 128u << 20u;
+constexpr std::size_t kFittedBytes = 96u << 20u;
+// A size asked for again within this many frames is made at that size.
+constexpr std::int64_t kFittedAfterFrames = 8;
+// Fewer opaque rows than this are blended with the rest: not worth two more copies.
+constexpr int kMinOpaqueBand = 16;
+
+Color Multiply(Color a, Color b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+Uint8 Byte(float v) {
+    return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+int Round(float v) {
+    return static_cast<int>(std::lround(v));
+}
+
+SDL_Rect ToSdl(const IntRect& r) {
+    return {r.x, r.y, r.w, r.h};
+}
+
+}  // namespace
+
+// A picture file decoded at the frame's level, kept for making fitted sizes.
+struct NodeRenderer::Source {
+    sdl::SurfacePtr pixels;
+    sdl::TexturePtr texture;  // made when first drawn
+    bool opaque = false;
+    std::pair<int, int> opaqueRows;
+    float unitPixels = 1.0f;  // pixels per design unit
+};
+
+struct NodeRenderer::Fitted {
+    sdl::TexturePtr texture;
+    std::pair<int, int> opaqueRows;
+};
+
+// Where the parts of a picture go within its rectangle on screen.
+struct NodeRenderer::Layout {
+    DrawMode mode = DrawMode::Simple;  // Sliced without borders and Tiled too small come as Simple
+    int left = 0, bottom = 0, right = 0, top = 0;  // sliced: the borders in pixels
+    float tileWidth = 0.0f, tileHeight = 0.0f;     // tiled: one picture in pixels
+    std::array<int, 4> sx{}, sy{};                 // sliced: the source's cuts, in its pixels
+};
+
+NodeRenderer::NodeRenderer(SDL_Renderer* renderer, const ResourceCatalog& catalog)
+    : renderer_(renderer),
+      catalog_(catalog),
+      text_(std::make_unique<TextRenderer>(renderer, catalog)),
+      sources_(256, kSourceBytes),
+      fitted_(512, kFittedBytes),
+      requests_(2048) {}
+
+NodeRenderer::~NodeRenderer() = default;
+
+std::size_t NodeRenderer::textRenders() const {
+    return text_->renders();
+}
+std::size_t NodeRenderer::cachedTexts() const {
+    return text_->cachedTexts();
+}
+
+void NodeRenderer::ReportOnce(const std::string& what, const std::string& reason) {
+    if (reported_.insert(what).second) {
+        platform_log::Error("cannot draw the picture " + what + " (" + reason +
+                            "): drawn as a plain rectangle");
+    }
+}
+
+NodeRenderer::Source* NodeRenderer::GetSource(const Sprite& sprite) {
+    if (sprite.file.empty()) {
+        ReportOnce(sprite.path, "no file");
+        return nullptr;
+    }
+    const std::string key = sprite.file + '#' + std::to_string(level_);
+    if (auto* found = sources_.Find(key)) return found->get();
+    if (reported_.count(sprite.file) > 0) return nullptr;  // failed before: not every frame again
+
+    std::string error;
+    sdl::SurfacePtr pixels = surface::LoadPicture(sprite.file, error);
+    for (int i = 0; pixels && i < level_; ++i) pixels = surface::Halve(*pixels);
+    if (!pixels) {
+        ReportOnce(sprite.file, error.empty() ? SDL_GetError() : error);
+        return nullptr;
+    }
+    // Interpolation looks at the colour of transparent neighbours too.
+    surface::BleedIntoTransparent(*pixels);
+    ++loads_;
+    auto source = std::make_shared<Source>();
+    source->opaque = surface::IsOpaque(*pixels);
+    source->opaqueRows = surface::OpaqueRows(*pixels);
+    source->unitPixels = catalog_.scale() / static_cast<float>(1 << level_);
+    const std::size_t bytes = static_cast<std::size_t>(pixels->h) * pixels->pitch;
+    source->pixels = std::move(pixels);
+    return sources_.Insert(key, std::move(source), bytes).get();
+}
+
+SDL_Texture* NodeRenderer::SourceTexture(Source& source) {
+    if (!source.texture) {
+        source.texture.reset(SDL_CreateTextureFromSurface(renderer_, source.pixels.get()));
+        if (source.texture) SDL_SetTextureScaleMode(source.texture.get(), SDL_ScaleModeLinear);
+    }
+    return source.texture.get();
+}
+
+const NodeRenderer::Fitted* NodeRenderer::GetFitted(const Source& source, const Layout& layout,
+                                                    const IntRect& px, const std::string& file) {
+    std::string key = file;
+    for (long v : {long{level_}, static_cast<long>(layout.mode), long{px.w}, long{px.h},
+                   long{layout.left}, long{layout.bottom}, long{layout.right}, long{layout.top},
+                   std::lround(layout.tileWidth * 64.0f), std::lround(layout.tileHeight * 64.0f)}) {
+        key += '#';
+        key += std::to_string(v);
+    }
+    if (auto* found = fitted_.Find(key)) return found->get();
+
+    // Made on the second request at this size within a few frames: in the
+    // same frame (many cells of one size), the one before (a picture that
+    // stays), or a little earlier (one of two pictures shown by turns). A
+    // size that comes and goes (a popup growing) is scaled while drawing.
+    const std::int64_t* last = requests_.Find(key);
+    const bool wanted = last != nullptr && *last >= frame_ - kFittedAfterFrames;
+    requests_.Insert(key, frame_);
+    if (!wanted) return nullptr;
+
+    const SDL_Surface& src = *source.pixels;
+    sdl::SurfacePtr out;
+    if (layout.mode == DrawMode::Simple) {
+        out = surface::Resize(src, px.w, px.h);
+    } else if (layout.mode == DrawMode::Sliced) {
+        out = surface::Create(px.w, px.h);
+        const std::array<int, 4> dx{0, layout.left, px.w - layout.right, px.w};
+        const std::array<int, 4> dy{0, layout.top, px.h - layout.bottom, px.h};
+        for (int j = 0; out && j < 3; ++j) {
+            for (int i = 0; i < 3; ++i) {
+                const SDL_Rect from{layout.sx[i], layout.sy[j], layout.sx[i + 1] - layout.sx[i],
+                                    layout.sy[j + 1] - layout.sy[j]};
+                const int w = dx[i + 1] - dx[i], h = dy[j + 1] - dy[j];
+                if (from.w <= 0 || from.h <= 0 || w <= 0 || h <= 0) continue;
+                // Each part scaled on its own, so no part bleeds into the next.
+                sdl::SurfacePtr part = surface::Crop(src, from);
+                if (part && (part->w != w || part->h != h)) part = surface::Resize(*part, w, h);
+                if (part) surface::Copy(*out, *part, dx[i], dy[j]);
+            }
+        }
+    } else {
+        out = surface::Create(px.w, px.h);
+        sdl::SurfacePtr tile =
+            out ? surface::Resize(src, static_cast<int>(std::ceil(layout.tileWidth)),
+                                  static_cast<int>(std::ceil(layout.tileHeight)))
+                : nullptr;
+        // From the bottom-left corner; the top row and the right column are cut.
+        for (int row = 0; tile; ++row) {
+            const int bottom = px.h - Round(static_cast<float>(row) * layout.tileHeight);
+            if (bottom <= 0) break;
+            for (int col = 0;; ++col) {
+                const int x = Round(static_cast<float>(col) * layout.tileWidth);
+                if (x >= px.w) break;
+                surface::Copy(*out, *tile, x, bottom - tile->h);
+            }
+        }
+    }
+    if (!out) return nullptr;
+    auto fitted = std::make_shared<Fitted>();
+    fitted->opaqueRows = surface::OpaqueRows(*out);
+    fitted->texture.reset(SDL_CreateTextureFromSurface(renderer_, out.get()));
+    if (!fitted->texture) return nullptr;
+    const std::size_t bytes = static_cast<std::size_t>(out->h) * out->pitch;
+    return fitted_.Insert(key, std::move(fitted), bytes).get();
+}
+
+void NodeRenderer::Count(const SDL_Rect& dst, bool copied) {
+    const IntRect shown = IntRect{dst.x, dst.y, dst.w, dst.h}.Intersect(clip_);
+    (copied ? stats_.copiedPixels : stats_.blendedPixels) += long{shown.w} * shown.h;
+}
+
+void NodeRenderer::SetClip(const IntRect& clip) {
+    const SDL_Rect r = ToSdl(clip);
+    SDL_RenderSetClipRect(renderer_, &r);
+}
+
+void NodeRenderer::Draw(const Node& root, const ScreenMapping& mapping) {
+    mapping_ = mapping;
+    ++frame_;
+    stats_ = {};
+    // Halve the files until at most two of their pixels fall on one screen pixel.
+    const float density = catalog_.scale() / mapping.pixelsPerUnit;
+    level_ = density >= 2.0f
+                 ? std::clamp(static_cast<int>(std::floor(std::log2(density) + 1e-3f)), 0, 6)
+                 : 0;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    clip_ = mapping.content.Intersect({0, 0, w, h});
+    if (clip_.empty()) return;
+    SetClip(clip_);
+    DrawNode(root, WorldTransform{});
+    SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void NodeRenderer::DrawNode(const Node& node, const WorldTransform& parent) {
+    if (!node.active || node.destroyed()) return;
+    const WorldTransform t = parent.Child(node);
+    const IntRect px = mapping_.ToPixelRect(t.Rect(node));
+
+    const bool hiddenMask = node.mask && !node.mask->showGraphic;
+    if (node.image && !hiddenMask && !px.Intersect(clip_).empty()) DrawImage(node, t, px);
+    // Not culled by its rectangle: a text may overflow it, or have no size at all.
+    if (node.text) {
+        ++stats_.texts;
+        DrawText(node, t, px);
+    }
+
+    const IntRect outer = clip_;
+    if (node.mask) {
+        clip_ = clip_.Intersect(px);
+        if (clip_.empty()) {
+            clip_ = outer;
+            return;
+        }
+        SetClip(clip_);
+    }
+    for (const auto& child : node.children()) DrawNode(*child, t);
+    if (node.mask) {
+        clip_ = outer;
+        SetClip(clip_);
+    }
+}
+
+void NodeRenderer::DrawImage(const Node& node, const WorldTransform& t, const IntRect& px) {
+    const ImagePart& image = *node.image;
+    Color color = image.color;
+    const Sprite* sprite = image.sprite.get();
+    if (node.button) {
+        const ButtonPart& b = *node.button;
+        if (b.transition == ButtonTransition::SpriteSwap) {
+            if (!b.interactable && b.disabledSprite) {
+                sprite = b.disabledSprite.get();
+            } else if (b.interactable && b.pressed && b.pressedSprite) {
+                sprite = b.pressedSprite.get();
+            }
+        } else if (!b.interactable) {
+            color = Multiply(color, kDisabledTint);
+        } else if (b.pressed) {
+            color = Multiply(color, kPressedTint);
+        }
+    }
+    if (color.a <= 0.0f || px.empty()) return;
+
+    Source* source = sprite != nullptr ? GetSource(*sprite) : nullptr;
+    if (source == nullptr) {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, Byte(color.r), Byte(color.g), Byte(color.b),
+                               Byte(color.a));
+        const SDL_Rect r = ToSdl(px);
+        SDL_RenderFillRect(renderer_, &r);
+        ++stats_.rectangles;
+        Count(r, false);
+        return;
+    }
+
+    const float ux = mapping_.pixelsPerUnit * std::abs(t.scale.x);
+    const float uy = mapping_.pixelsPerUnit * std::abs(t.scale.y);
+    const SDL_Surface& pixels = *source->pixels;
+    Layout layout;
+    const auto& border = sprite->border;
+    if (image.drawMode == DrawMode::Sliced &&
+        (border[0] > 0 || border[1] > 0 || border[2] > 0 || border[3] > 0)) {
+        // Corners keep their size; edges stretch one way, the centre both.
+        // Borders wider than the rectangle shrink together, as far as needed.
+        layout.mode = DrawMode::Sliced;
+        float l = border[0] * ux, b = border[1] * uy, r = border[2] * ux, tp = border[3] * uy;
+        if (l + r > static_cast<float>(px.w)) {
+            const float f = static_cast<float>(px.w) / (l + r);
+            l *= f;
+            r *= f;
+        }
+        if (b + tp > static_cast<float>(px.h)) {
+            const float f = static_cast<float>(px.h) / (b + tp);
+            b *= f;
+            tp *= f;
+        }
+        layout.left = Round(l);
+        layout.right = std::min(Round(r), px.w - layout.left);
+        layout.top = Round(tp);
+        layout.bottom = std::min(Round(b), px.h - layout.top);
+        const float u = source->unitPixels;
+        const int tw = pixels.w, th = pixels.h;
+        const int sl = std::min(Round(border[0] * u), tw), st = std::min(Round(border[3] * u), th);
+        layout.sx = {0, sl, std::max(tw - Round(border[2] * u), sl), tw};
+        layout.sy = {0, st, std::max(th - Round(border[1] * u), st), th};
+    } else if (image.drawMode == DrawMode::Tiled) {
+        layout.tileWidth = sprite->size.x * ux;
+        layout.tileHeight = sprite->size.y * uy;
+        const bool fits = layout.tileWidth >= 1.0f && layout.tileHeight >= 1.0f &&
+                          std::ceil(static_cast<float>(px.w) / layout.tileWidth) *
+                                  std::ceil(static_cast<float>(px.h) / layout.tileHeight) <=
+                              kMaxTiles;
+        layout.mode = fits ? DrawMode::Tiled : DrawMode::Simple;
+    }
+
+    const int flip =
+        (t.scale.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (t.scale.y < 0 ? SDL_FLIP_VERTICAL : 0);
+    // At its own size, or made at the drawn size: copied pixel for pixel.
+    SDL_Texture* texture = nullptr;
+    std::pair<int, int> opaqueRows;
+    if (layout.mode == DrawMode::Simple && px.w == pixels.w && px.h == pixels.h) {
+        texture = SourceTexture(*source);
+        opaqueRows = source->opaqueRows;
+    } else if (const Fitted* fitted = GetFitted(*source, layout, px, sprite->file)) {
+        texture = fitted->texture.get();
+        opaqueRows = fitted->opaqueRows;
+    }
+    ++stats_.pictures;
+    const Uint8 alpha = Byte(color.a);
+    const auto prepare = [&](SDL_Texture* tex, bool copy) {
+        SDL_SetTextureColorMod(tex, Byte(color.r), Byte(color.g), Byte(color.b));
+        SDL_SetTextureAlphaMod(tex, alpha);
+        // Opaque pixels at full alpha are copied, not blended: much cheaper.
+        SDL_SetTextureBlendMode(tex,
+                                copy && alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    };
+    if (texture != nullptr) {
+        const SDL_Rect dst = ToSdl(px);
+        if (flip != 0) {
+            prepare(texture, source->opaque);
+            Count(dst, source->opaque && alpha == 255);
+            SDL_RenderCopyEx(renderer_, texture, nullptr, &dst, 0.0, nullptr,
+                             static_cast<SDL_RendererFlip>(flip));
+            return;
+        }
+        const auto [top, bottom] = opaqueRows;
+        if (source->opaque || alpha != 255 || bottom - top < kMinOpaqueBand) {
+            prepare(texture, source->opaque);
+            SDL_RenderCopy(renderer_, texture, nullptr, &dst);
+            Count(dst, source->opaque && alpha == 255);
+            return;
+        }
+        // A picture opaque but for its top and bottom edges (rounded corners,
+        // a shadow): the band between them is copied.
+        const auto band = [&](int y0, int y1, bool copy) {
+            if (y1 <= y0) return;
+            prepare(texture, copy);
+            const SDL_Rect src{0, y0, px.w, y1 - y0};
+            const SDL_Rect to{px.x, px.y + y0, px.w, y1 - y0};
+            SDL_RenderCopy(renderer_, texture, &src, &to);
+            Count(to, copy);
+        };
+        band(0, top, false);
+        band(top, bottom, true);
+        band(bottom, px.h, false);
+        return;
+    }
+    SDL_Texture* scaled = SourceTexture(*source);
+    if (scaled == nullptr) return;
+    prepare(scaled, source->opaque);
+    ++stats_.scaled;
+    Count(ToSdl(px), source->opaque && alpha == 255);
+    DrawScaled(*source, layout, px, flip);
+}
+
+void NodeRenderer::DrawScaled(Source& source, const Layout& layout, const IntRect& px, int flip) {
+    SDL_Texture* texture = source.texture.get();
+    if (layout.mode == DrawMode::Sliced) {
+        const std::array<int, 4> dx{px.x, px.x + layout.left, px.x + px.w - layout.right,
+                                    px.x + px.w};
+        const std::array<int, 4> dy{px.y, px.y + layout.top, px.y + px.h - layout.bottom,
+                                    px.y + px.h};
+        for (int j = 0; j < 3; ++j) {
+            for (int i = 0; i < 3; ++i) {
+                const SDL_Rect src{layout.sx[i], layout.sy[j], layout.sx[i + 1] - layout.sx[i],
+                                   layout.sy[j + 1] - layout.sy[j]};
+                const SDL_Rect dst{dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]};
+                if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) continue;
+                SDL_RenderCopy(renderer_, texture, &src, &dst);
+            }
+        }
+        return;
+    }
+    if (layout.mode == DrawMode::Tiled) {
+        // Whole pictures from the bottom-left corner; the last column and row
+        // show what fits of theirs.
+        const int w = source.pixels->w, h = source.pixels->h;
+        const int right = px.x + px.w, top = px.y;
+        for (int row = 0;; ++row) {
+            const int y1 = px.y + px.h - Round(static_cast<float>(row) * layout.tileHeight);
+            if (y1 <= top) break;
+            const int y0 =
+                std::max(px.y + px.h - Round(static_cast<float>(row + 1) * layout.tileHeight), top);
+            const int srcH = std::max(
+                1, Round(static_cast<float>(y1 - y0) / layout.tileHeight * static_cast<float>(h)));
+            for (int col = 0;; ++col) {
+                const int x0 = px.x + Round(static_cast<float>(col) * layout.tileWidth);
+                if (x0 >= right) break;
+                const int x1 =
+                    std::min(px.x + Round(static_cast<float>(col + 1) * layout.tileWidth), right);
+                const int srcW = std::max(1, Round(static_cast<float>(x1 - x0) / layout.tileWidth *
+                                                   static_cast<float>(w)));
+                const SDL_Rect src{0, h - srcH, srcW, srcH};
+                const SDL_Rect dst{x0, y0, x1 - x0, y1 - y0};
+                SDL_RenderCopy(renderer_, texture, &src, &dst);
+            }
+        }
+        return;
+    }
+    const SDL_Rect dst = ToSdl(px);
+    if (flip == 0) {
+        SDL_RenderCopy(renderer_, texture, nullptr, &dst);
+    } else {
+        SDL_RenderCopyEx(renderer_, texture, nullptr, &dst, 0.0, nullptr,
+                         static_cast<SDL_RendererFlip>(flip));
+    }
+}
+
+void NodeRenderer::DrawText(const Node& node, const WorldTransform& t, const IntRect& px) {
+    const float ux = mapping_.pixelsPerUnit * std::abs(t.scale.x);
+    const float uy = mapping_.pixelsPerUnit * std::abs(t.scale.y);
+    Vec2 offset;
+    if (node.outline) {
+        // At least a pixel, or a small screen would hide the outline under the text.
+        const auto atLeastOne = [](float v) {
+            return v == 0.0f ? 0.0f : std::copysign(std::max(1.0f, std::round(std::abs(v))), v);
+        };
+        offset = {atLeastOne(node.outline->distance.x * ux),
+                  atLeastOne(-node.outline->distance.y * uy)};
+    }
+    text_->Draw(*node.text, node.outline ? &*node.outline : nullptr, px, node.size.x > 0.0f, uy,
+                offset);
+}
+
+int NodeRenderer::DrawnFontSize(const Node& node, const ScreenMapping& mapping) {
+    if (!node.text) return 0;
+    const WorldTransform t = WorldTransformOf(node);
+    const IntRect px = mapping.ToPixelRect(t.Rect(node));
+    return text_->DrawnFontSize(*node.text, px, node.size.x > 0.0f,
+                                mapping.pixelsPerUnit * std::abs(t.scale.y));
+}
+
+bool SaveScreenshot(SDL_Renderer* renderer, const std::filesystem::path& file) {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0 || h <= 0) {
+        platform_log::Error(std::string("cannot read the screen: ") + SDL_GetError());
+        return false;
+    }
+    sdl::SurfacePtr shot = surface::Create(w, h);
+    if (!shot || SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels,
+                                      shot->pitch) != 0) {
+        platform_log::Error(std::string("cannot read the screen: ") + SDL_GetError());
+        return false;
+    }
+    // A window's pixels carry no meaningful alpha: the picture is opaque.
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(shot->pixels) + y * shot->pitch);
+        for (int x = 0; x < w; ++x) row[x] |= 0xff000000u;
+    }
+    if (IMG_SavePNG(shot.get(), file.c_str()) != 0) {
+        platform_log::Error("cannot write the screenshot " + file.string() + ": " + IMG_GetError());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vornel

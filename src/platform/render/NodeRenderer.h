@@ -1,0 +1,108 @@
+#pragma once
+
+// Draws the node tree onto an SDL renderer, in tree order: a node's picture,
+// then its text, then its children, later siblings over earlier ones. Inactive
+// subtrees are skipped; a mask clips its children to its rectangle.
+//
+// Picture files are decoded once and shrunk by halving to about the screen's
+// density (the files hold `scale` pixels per design unit, a window usually
+// fewer). A picture drawn at the same pixel size again (a cell of a reel,
+// anything that stays put) is then made once at exactly that size, nine-slice
+// and tiles included, so a frame copies it without scaling; sizes that change
+// every frame (a popup growing) are scaled while drawing. A picture that
+// cannot be loaded is reported once and drawn as a rectangle of its colour.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "platform/engine/Geometry.h"
+#include "platform/render/LruCache.h"
+
+struct SDL_Rect;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace vornel {
+
+class Node;
+class ResourceCatalog;
+class TextRenderer;
+struct Sprite;
+struct WorldTransform;
+
+class NodeRenderer {
+  public:
+    // Neither is owned; both must outlive the renderer.
+    NodeRenderer(SDL_Renderer* renderer, const ResourceCatalog& catalog);
+    ~NodeRenderer();
+    NodeRenderer(const NodeRenderer&) = delete;
+    NodeRenderer& operator=(const NodeRenderer&) = delete;
+
+    // Draws the tree under `root` (no clear, no present), nothing outside
+    // `mapping.content`.
+    void Draw(const Node& root, const ScreenMapping& mapping);
+
+    // The font size in design units the node's text is drawn at (best fit
+    // applied), for tools and tests.
+    int DrawnFontSize(const Node& node, const ScreenMapping& mapping);
+
+    // What the last Draw did, for benchmarks and tools.
+    struct FrameStats {
+        int pictures = 0;    // drawn from a picture file
+        int scaled = 0;      // of those, scaled while drawing
+        int rectangles = 0;  // plain colour
+        int texts = 0;
+        long blendedPixels = 0;  // of pictures and rectangles, within the clip
+        long copiedPixels = 0;
+    };
+    const FrameStats& lastFrame() const { return stats_; }
+
+    std::size_t pictureLoads() const { return loads_; }
+    std::size_t textRenders() const;
+    std::size_t cachedTexts() const;
+
+  private:
+    struct Source;
+    struct Fitted;
+    struct Layout;
+
+    void DrawNode(const Node& node, const WorldTransform& parent);
+    void DrawImage(const Node& node, const WorldTransform& t, const IntRect& px);
+    void DrawScaled(Source& source, const Layout& layout, const IntRect& px, int flip);
+    void DrawText(const Node& node, const WorldTransform& t, const IntRect& px);
+    Source* GetSource(const Sprite& sprite);
+    SDL_Texture* SourceTexture(Source& source);
+    // The picture made at exactly the size of `px`, once it is seen to be
+    // wanted at that size more than once; none until then.
+    const Fitted* GetFitted(const Source& source, const Layout& layout, const IntRect& px,
+                            const std::string& file);
+    void ReportOnce(const std::string& what, const std::string& reason);
+    void SetClip(const IntRect& clip);
+    void Count(const SDL_Rect& dst, bool copied);
+
+    SDL_Renderer* renderer_;
+    const ResourceCatalog& catalog_;
+    std::unique_ptr<TextRenderer> text_;
+    LruCache<std::shared_ptr<Source>> sources_;
+    LruCache<std::shared_ptr<Fitted>> fitted_;
+    LruCache<std::int64_t> requests_;  // frame each fitted size was last asked for
+    std::set<std::string> reported_;
+    std::size_t loads_ = 0;
+    std::int64_t frame_ = 0;
+
+    // For the frame being drawn.
+    ScreenMapping mapping_;
+    IntRect clip_;
+    int level_ = 0;  // picture files are halved this many times
+    FrameStats stats_;
+};
+
+// Writes what the renderer's target shows as a PNG (opaque). False, with the
+// reason logged, when it cannot.
+bool SaveScreenshot(SDL_Renderer* renderer, const std::filesystem::path& file);
+
+}  // namespace vornel

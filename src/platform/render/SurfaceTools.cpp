@@ -1,0 +1,250 @@
+#include "platform/render/SurfaceTools.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+
+namespace vornel::surface {
+
+namespace {
+
+constexpr int kMaxSide = 16384;
+
+Uint32* Row(SDL_Surface& s, int y) {
+    return reinterpret_cast<Uint32*>(static_cast<Uint8*>(s.pixels) + y * s.pitch);
+}
+const Uint32* Row(const SDL_Surface& s, int y) {
+    return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s.pixels) + y * s.pitch);
+}
+constexpr Uint32 A(Uint32 p) {
+    return p >> 24u;
+}
+constexpr Uint32 R(Uint32 p) {
+    return (p >> 16u) & 0xffu;
+}
+constexpr Uint32 G(Uint32 p) {
+    return (p >> 8u) & 0xffu;
+}
+constexpr Uint32 B(Uint32 p) {
+    return p & 0xffu;
+}
+constexpr Uint32 Pack(Uint32 a, Uint32 r, Uint32 g, Uint32 b) {
+    return (a << 24u) | (r << 16u) | (g << 8u) | b;
+}
+
+std::uint32_t BigEndian32(const unsigned char* p) {
+    return (std::uint32_t{p[0]} << 24u) | (std::uint32_t{p[1]} << 16u) |
+           (std::uint32_t{p[2]} << 8u) | std::uint32_t{p[3]};
+}
+
+}  // namespace
+
+sdl::SurfacePtr Create(int width, int height) {
+    sdl::SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, std::max(width, 1), std::max(height, 1), 32,
+                                                     SDL_PIXELFORMAT_ARGB8888));
+    if (s) SDL_FillRect(s.get(), nullptr, 0);
+    return s;
+}
+
+sdl::SurfacePtr ToArgb(sdl::SurfacePtr surface) {
+    if (!surface || surface->format->format == SDL_PIXELFORMAT_ARGB8888) return surface;
+    return sdl::SurfacePtr(SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+}
+
+sdl::SurfacePtr LoadPicture(const std::string& file, std::string& error) {
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (f == nullptr) {
+        error = "cannot open";
+        return nullptr;
+    }
+    std::array<unsigned char, 24> head{};
+    const std::size_t got = std::fread(head.data(), 1, head.size(), f);
+    std::fclose(f);
+
+    static constexpr std::array<unsigned char, 8> kPng{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    const bool png = got >= 24 && std::equal(kPng.begin(), kPng.end(), head.begin());
+    const bool jpeg = got >= 3 && head[0] == 0xff && head[1] == 0xd8 && head[2] == 0xff;
+    if (!png && !jpeg) {
+        error = "not a PNG or JPEG picture";
+        return nullptr;
+    }
+    if (png && (BigEndian32(&head[16]) > kMaxSide || BigEndian32(&head[20]) > kMaxSide)) {
+        error = "picture too large";
+        return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
+    if (rw == nullptr) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    sdl::SurfacePtr loaded(png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw));
+    SDL_RWclose(rw);
+    if (!loaded) {
+        error = IMG_GetError();
+        return nullptr;
+    }
+    if (loaded->w > kMaxSide || loaded->h > kMaxSide) {
+        error = "picture too large";
+        return nullptr;
+    }
+    sdl::SurfacePtr argb = ToArgb(std::move(loaded));
+    if (!argb) error = SDL_GetError();
+    return argb;
+}
+
+sdl::SurfacePtr Halve(const SDL_Surface& src) {
+    const int w = (src.w + 1) / 2, h = (src.h + 1) / 2;
+    sdl::SurfacePtr out = Create(w, h);
+    if (!out) return nullptr;
+    for (int y = 0; y < h; ++y) {
+        const Uint32* r0 = Row(src, std::min(2 * y, src.h - 1));
+        const Uint32* r1 = Row(src, std::min(2 * y + 1, src.h - 1));
+        Uint32* dst = Row(*out, y);
+        for (int x = 0; x < w; ++x) {
+            const int x0 = std::min(2 * x, src.w - 1), x1 = std::min(2 * x + 1, src.w - 1);
+            const std::array<Uint32, 4> px{r0[x0], r0[x1], r1[x0], r1[x1]};
+            Uint32 sa = 0, sr = 0, sg = 0, sb = 0;
+            for (Uint32 p : px) {
+                sa += A(p);
+                sr += R(p) * A(p);
+                sg += G(p) * A(p);
+                sb += B(p) * A(p);
+            }
+            if (sa == 0) {
+                // Keep the colour: a later bleed or filter may still look at it.
+                Uint32 cr = 0, cg = 0, cb = 0;
+                for (Uint32 p : px) cr += R(p), cg += G(p), cb += B(p);
+                dst[x] = Pack(0, cr / 4, cg / 4, cb / 4);
+            } else {
+                dst[x] =
+                    Pack((sa + 2) / 4, (sr + sa / 2) / sa, (sg + sa / 2) / sa, (sb + sa / 2) / sa);
+            }
+        }
+    }
+    return out;
+}
+
+sdl::SurfacePtr Resize(const SDL_Surface& source, int width, int height) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    sdl::SurfacePtr halved;
+    const SDL_Surface* current = &source;
+    while (current->w >= 2 * width && current->h >= 2 * height) {
+        halved = Halve(*current);
+        if (!halved) return nullptr;
+        current = halved.get();
+    }
+    if (current->w == width && current->h == height) {
+        return sdl::SurfacePtr(SDL_DuplicateSurface(const_cast<SDL_Surface*>(current)));
+    }
+    sdl::SurfacePtr out = Create(width, height);
+    if (!out) return nullptr;
+    if (SDL_SoftStretchLinear(const_cast<SDL_Surface*>(current), nullptr, out.get(), nullptr) !=
+        0) {
+        return nullptr;
+    }
+    return out;
+}
+
+sdl::SurfacePtr Crop(const SDL_Surface& source, const SDL_Rect& area) {
+    sdl::SurfacePtr out = Create(area.w, area.h);
+    if (!out) return nullptr;
+    for (int y = 0; y < area.h; ++y) {
+        const Uint32* src = Row(source, area.y + y) + area.x;
+        std::copy(src, src + area.w, Row(*out, y));
+    }
+    return out;
+}
+
+void Copy(SDL_Surface& target, const SDL_Surface& source, int ox, int oy) {
+    const int x0 = std::max(0, ox), y0 = std::max(0, oy);
+    const int x1 = std::min(target.w, ox + source.w), y1 = std::min(target.h, oy + source.h);
+    for (int y = y0; y < y1; ++y) {
+        const Uint32* src = Row(source, y - oy) + (x0 - ox);
+        std::copy(src, src + (x1 - x0), Row(target, y) + x0);
+    }
+}
+
+void BleedIntoTransparent(SDL_Surface& s) {
+    sdl::SurfacePtr copy(SDL_DuplicateSurface(&s));
+    if (!copy) return;
+    for (int y = 0; y < s.h; ++y) {
+        Uint32* dst = Row(s, y);
+        for (int x = 0; x < s.w; ++x) {
+            if (A(dst[x]) != 0) continue;
+            Uint32 n = 0, sr = 0, sg = 0, sb = 0;
+            for (int dy = -1; dy <= 1; ++dy) {
+                const int yy = y + dy;
+                if (yy < 0 || yy >= s.h) continue;
+                const Uint32* row = Row(*copy, yy);
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int xx = x + dx;
+                    if (xx < 0 || xx >= s.w || A(row[xx]) == 0) continue;
+                    ++n;
+                    sr += R(row[xx]);
+                    sg += G(row[xx]);
+                    sb += B(row[xx]);
+                }
+            }
+            if (n > 0) dst[x] = Pack(0, sr / n, sg / n, sb / n);
+        }
+    }
+}
+
+bool IsOpaque(const SDL_Surface& s) {
+    for (int y = 0; y < s.h; ++y) {
+        const Uint32* row = Row(s, y);
+        for (int x = 0; x < s.w; ++x) {
+            if (A(row[x]) != 255) return false;
+        }
+    }
+    return true;
+}
+
+std::pair<int, int> OpaqueRows(const SDL_Surface& s) {
+    std::pair<int, int> best{0, 0};
+    int start = 0;
+    for (int y = 0; y < s.h; ++y) {
+        const Uint32* row = Row(s, y);
+        const bool opaque = std::all_of(row, row + s.w, [](Uint32 p) { return A(p) == 255; });
+        if (!opaque) {
+            start = y + 1;
+        } else if (y + 1 - start > best.second - best.first) {
+            best = {start, y + 1};
+        }
+    }
+    return best;
+}
+
+void BlendOver(SDL_Surface& target, const SDL_Surface& source, int ox, int oy) {
+    const int x0 = std::max(0, ox), y0 = std::max(0, oy);
+    const int x1 = std::min(target.w, ox + source.w), y1 = std::min(target.h, oy + source.h);
+    for (int y = y0; y < y1; ++y) {
+        Uint32* dst = Row(target, y);
+        const Uint32* src = Row(source, y - oy);
+        for (int x = x0; x < x1; ++x) {
+            const Uint32 s = src[x - ox], d = dst[x];
+            const Uint32 sa = A(s);
+            if (sa == 0) continue;
+            if (sa == 255 || A(d) == 0) {
+                dst[x] = s;
+                continue;
+            }
+            // In 255ths: out = s + d * (1 - sa).
+            const Uint32 da = A(d) * (255 - sa) / 255;
+            const Uint32 oa = sa + da;
+            dst[x] = Pack(oa, (R(s) * sa + R(d) * da) / oa, (G(s) * sa + G(d) * da) / oa,
+                          (B(s) * sa + B(d) * da) / oa);
+        }
+    }
+}
+
+void Recolour(SDL_Surface& s, Uint8 r, Uint8 g, Uint8 b) {
+    for (int y = 0; y < s.h; ++y) {
+        Uint32* row = Row(s, y);
+        for (int x = 0; x < s.w; ++x) row[x] = Pack(A(row[x]), r, g, b);
+    }
+}
+
+}  // namespace vornel::surface

@@ -1,0 +1,46 @@
+#pragma once
+
+// Pixel work done once per picture or per text, never per frame: decoding,
+// shrinking, compositing. Every surface here is ARGB8888 with straight alpha.
+
+#include <string>
+#include <utility>
+
+#include "platform/render/SdlHandles.h"
+
+namespace vornel::surface {
+
+// Decodes a PNG or JPEG, recognised by its first bytes rather than its name;
+// anything else, or a picture larger than 16384 pixels a side, is refused
+// before decoding. None with the reason in `error` on failure.
+sdl::SurfacePtr LoadPicture(const std::string& file, std::string& error);
+
+sdl::SurfacePtr Create(int width, int height);  // transparent
+sdl::SurfacePtr ToArgb(sdl::SurfacePtr surface);
+
+// Half the size each way, averaging 2 x 2 blocks weighted by alpha so that
+// transparent pixels do not darken the edges.
+sdl::SurfacePtr Halve(const SDL_Surface& source);
+// Exactly `width` x `height`: halved while at least twice too large, then
+// interpolated.
+sdl::SurfacePtr Resize(const SDL_Surface& source, int width, int height);
+
+// A copy of the `area` of `source`.
+sdl::SurfacePtr Crop(const SDL_Surface& source, const SDL_Rect& area);
+// Puts `source` into `target` at (x, y) as it is, alpha included: no blending.
+void Copy(SDL_Surface& target, const SDL_Surface& source, int x, int y);
+
+// Gives fully transparent pixels the colour of their visible neighbours, so a
+// scaled picture's edges blend towards its own colour instead of black.
+void BleedIntoTransparent(SDL_Surface& surface);
+bool IsOpaque(const SDL_Surface& surface);
+// The longest run of rows [first, second) whose every pixel is opaque; (0, 0)
+// when there is none. Drawing copies that band instead of blending it.
+std::pair<int, int> OpaqueRows(const SDL_Surface& surface);
+
+// Draws `source` over `target` at (x, y), straight alpha "over".
+void BlendOver(SDL_Surface& target, const SDL_Surface& source, int x, int y);
+// Every pixel becomes (r, g, b), keeping its alpha: a silhouette.
+void Recolour(SDL_Surface& surface, Uint8 r, Uint8 g, Uint8 b);
+
+}  // namespace vornel::surface

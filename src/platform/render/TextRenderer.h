@@ -1,0 +1,72 @@
+#pragma once
+
+// Text for the node renderer: SDL_ttf faces by file and pixel size, the <i>
+// markup, word wrap, best fit, and the emoji the main font lacks. A laid-out
+// text is drawn once into a texture and kept while it stays the same, so a
+// frame only copies pixels; the caches are bounded, so texts that keep
+// changing (a counter running up) push out the oldest ones instead of growing.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Geometry.h"
+#include "platform/engine/Parts.h"
+#include "platform/render/LruCache.h"
+#include "platform/render/SdlHandles.h"
+
+namespace vornel {
+
+class ResourceCatalog;
+struct FontFiles;
+
+class TextRenderer {
+  public:
+    TextRenderer(SDL_Renderer* renderer, const ResourceCatalog& catalog);
+    ~TextRenderer();
+    TextRenderer(const TextRenderer&) = delete;
+    TextRenderer& operator=(const TextRenderer&) = delete;
+
+    // Draws `text` into `rect` (pixels). `unitPixels` is how many pixels one
+    // design unit of font size takes at this node; `outlineOffset` is in
+    // pixels. Without `wraps` the lines break only at "\n".
+    void Draw(const TextPart& text, const OutlinePart* outline, const IntRect& rect, bool wraps,
+              float unitPixels, Vec2 outlineOffset);
+
+    // The font size, in design units, the text is drawn at: its own, or with
+    // best fit the largest from min(fontSize, bestFitMaxSize) down to
+    // bestFitMinSize whose wrapped lines fit into `rect`.
+    int DrawnFontSize(const TextPart& text, const IntRect& rect, bool wraps, float unitPixels);
+
+    // How many texts have been laid out and drawn into textures so far.
+    std::size_t renders() const { return renders_; }
+    std::size_t cachedTexts() const { return blocks_.size(); }
+
+  private:
+    struct Fonts;
+    struct Block {
+        sdl::TexturePtr texture;  // none for an empty text
+        int width = 0;
+        int height = 0;
+    };
+    struct Layout;
+
+    Fonts* OpenFonts(const FontFiles& files, int pixels);
+    Layout LayoutText(const std::string& markup, Fonts& fonts, int wrapWidth, float lineSpacing);
+    const Block* GetBlock(const FontFiles& files, const TextPart& text, int pixels, int wrapWidth,
+                          Color color, bool silhouette);
+
+    SDL_Renderer* renderer_;
+    const ResourceCatalog& catalog_;
+    sdl::FontPtr emoji_;
+    float emojiHeight_ = 0.0f;
+    bool emojiTried_ = false;
+    LruCache<std::unique_ptr<Fonts>> fontSets_;
+    LruCache<Block> blocks_;
+    LruCache<int> fittedSizes_;
+    std::vector<std::string> failedFonts_;  // reported once each
+    std::size_t renders_ = 0;
+};
+
+}  // namespace vornel

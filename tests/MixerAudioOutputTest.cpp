@@ -1,0 +1,87 @@
+// Sound through SDL_mixer on SDL's dummy audio device, which plays in real
+// time without a sound card.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/audio/CreateAudioOutput.h"
+#include "platform/audio/MixerAudioOutput.h"
+#include "platform/resources/ResourceCatalog.h"
+
+namespace vornel {
+namespace {
+
+class MixerAudioOutputTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { ::setenv("SDL_AUDIODRIVER", "dummy", 1); }
+
+    MixerAudioOutputTest() {
+        const auto catalog = ResourceCatalog::Load(ResourceCatalog::DefaultDirectory());
+        const auto file = catalog.FindSound("reel_0");
+        EXPECT_TRUE(file.has_value());
+        loop.clip = std::make_shared<AudioClip>(AudioClip{"reel_0", file ? file->string() : ""});
+        loop.loop = true;
+    }
+
+    // Ticks until the source plays, for at most two seconds.
+    bool StartsWithin() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < end) {
+            output.Tick();
+            if (output.playing(loop)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    MixerAudioOutput output;
+    AudioSource loop{output};
+};
+
+TEST_F(MixerAudioOutputTest, ALoopPlaysUntilStopped) {
+    loop.Play();
+    EXPECT_TRUE(output.playing(loop));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(output.playing(loop));
+    loop.Stop();
+    EXPECT_FALSE(output.playing(loop));
+}
+
+TEST_F(MixerAudioOutputTest, ADelayedPlayWaitsForTheFrameLoopsTicks) {
+    loop.PlayDelayed(0.02);
+    EXPECT_TRUE(StartsWithin());
+
+    // Stopping before the time comes cancels it; playing again replaces it.
+    loop.Stop();
+    loop.PlayDelayed(60.0);
+    output.Tick();
+    EXPECT_FALSE(output.playing(loop));
+    loop.Stop();
+    loop.PlayDelayed(0.01);
+    EXPECT_TRUE(StartsWithin());
+}
+
+TEST_F(MixerAudioOutputTest, ClipsWithoutSoundPlayNothingAndBreakNothing) {
+    AudioSource other{output};
+    other.clip = std::make_shared<AudioClip>(AudioClip{"none", ""});
+    other.Play();
+    other.PlayOneShot(std::make_shared<AudioClip>(AudioClip{"gone", "/nonexistent/gone.wav"}),
+                      1.0f);
+    other.PlayOneShot(std::make_shared<AudioClip>(AudioClip{"gone", "/nonexistent/gone.wav"}),
+                      1.0f);
+    EXPECT_FALSE(output.playing(other));
+    // One source's trouble is not another's: each has its own channel.
+    loop.Play();
+    other.Stop();
+    EXPECT_TRUE(output.playing(loop));
+}
+
+TEST(CreateAudioOutput, HeadlessIsSilent) {
+    EXPECT_NE(dynamic_cast<SilentAudioOutput*>(CreateAudioOutput(true).get()), nullptr);
+}
+
+}  // namespace
+}  // namespace vornel

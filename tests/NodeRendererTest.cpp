@@ -1,0 +1,358 @@
+// The node renderer, checked by its pixels on a small offscreen canvas: 100 x
+// 100 pixels showing 100 design units, so a design unit is a pixel and design
+// (0, 0) is pixel (50, 50).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/Node.h"
+#include "platform/render/NodeRenderer.h"
+#include "platform/render/OffscreenCanvas.h"
+#include "platform/resources/ResourceCatalog.h"
+
+namespace vornel {
+
+// Found by argument lookup, so it lives in the pixel's own namespace.
+std::ostream& operator<<(std::ostream& out, const OffscreenCanvas::Pixel& p) {
+    return out << '(' << int{p.r} << ", " << int{p.g} << ", " << int{p.b} << ", " << int{p.a}
+               << ')';
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using Pixel = OffscreenCanvas::Pixel;
+
+constexpr std::uint32_t kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff;
+
+// Within 2 of each channel: blending rounds.
+bool Near(Pixel p, int r, int g, int b) {
+    return std::abs(p.r - r) <= 2 && std::abs(p.g - g) <= 2 && std::abs(p.b - b) <= 2;
+}
+
+// A picture is scaled while drawing the first time it is seen at a size, and
+// made at that size once seen again: pixel checks look at both frames.
+constexpr const char* kFrames[] = {"first frame: scaled while drawing",
+                                   "second frame: made at its size"};
+
+class NodeRendererTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { ::setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+
+    NodeRendererTest() {
+        dir = fs::temp_directory_path() /
+              ("vornel-render-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        // A picture 9 x 9 pixels: 3-pixel red corners, green edges, blue centre.
+        std::vector<std::uint32_t> ninePatch(81);
+        for (int y = 0; y < 9; ++y) {
+            for (int x = 0; x < 9; ++x) {
+                const bool edgeX = x < 3 || x >= 6, edgeY = y < 3 || y >= 6;
+                ninePatch[y * 9 + x] = edgeX && edgeY ? kRed : (edgeX || edgeY) ? kGreen : kBlue;
+            }
+        }
+        EXPECT_TRUE(WritePng(dir / "nine.png", 9, 9, ninePatch));
+        // 4 x 2: a red column then three blue ones; the top row's first pixel green.
+        EXPECT_TRUE(WritePng(dir / "tile.png", 4, 2,
+                             {kGreen, kBlue, kBlue, kBlue, kRed, kBlue, kBlue, kBlue}));
+        // Opens like a PNG, then is nothing of the kind.
+        const char broken[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10 and then garbage";
+        std::ofstream(dir / "broken.png", std::ios::binary).write(broken, sizeof broken);
+
+        const fs::path fonts = ResourceCatalog::DefaultDirectory() / "Fonts";
+        nlohmann::json manifest = {
+            {"scale", 1},
+            {"images",
+             {{"Images/nine", {{"file", "nine.png"}, {"border", {3, 3, 3, 3}}}},
+              {"Images/tile", {{"file", "tile.png"}}}}},
+            {"fonts",
+             {{"Fonts/Text",
+               {{"file", (fonts / "RobotoCondensed-Bold.ttf").string()},
+                {"italic", (fonts / "RobotoCondensed-BoldItalic.ttf").string()}}},
+              {"emoji", {{"file", (fonts / "NotoColorEmoji.ttf").string()}}}}}};
+        std::ofstream(dir / "manifest.json") << manifest.dump();
+        catalog = ResourceCatalog::Load(dir);
+        canvas = std::make_unique<OffscreenCanvas>(100, 100, catalog);
+    }
+    ~NodeRendererTest() override {
+        canvas.reset();
+        fs::remove_all(dir);
+    }
+
+    Node& Add(Node& parent, Vec2 at, Vec2 size) {
+        Node& n = parent.AddChild(std::make_unique<Node>());
+        n.localPosition = {at.x, at.y, 0.0f};
+        n.size = size;
+        return n;
+    }
+    Node& Solid(Node& parent, Vec2 at, Vec2 size, Color color) {
+        Node& n = Add(parent, at, size);
+        n.image.emplace();
+        n.image->color = color;
+        return n;
+    }
+    Node& Text(Node& parent, Vec2 at, Vec2 size, const std::string& text, int fontSize,
+               Color color) {
+        Node& n = Add(parent, at, size);
+        n.text.emplace();
+        n.text->font = "Fonts/Text";
+        n.text->text = text;
+        n.text->fontSize = fontSize;
+        n.text->color = color;
+        n.text->anchor = TextAnchor::MiddleCenter;
+        return n;
+    }
+    void Render() { canvas->Render(root, 50.0f); }
+    Pixel At(int x, int y) const { return canvas->At(x, y); }
+    int Count(const std::function<bool(Pixel)>& match, IntRect area = {0, 0, 100, 100}) const {
+        int n = 0;
+        for (int y = area.y; y < area.y + area.h; ++y) {
+            for (int x = area.x; x < area.x + area.w; ++x) n += match(At(x, y)) ? 1 : 0;
+        }
+        return n;
+    }
+
+    fs::path dir;
+    ResourceCatalog catalog;
+    std::unique_ptr<OffscreenCanvas> canvas;
+    Node root{"Scene"};
+};
+
+TEST_F(NodeRendererTest, ASolidRectangleBlendsItsColourOverWhatIsBelow) {
+    Solid(root, {0, 0}, {20, 20}, {1.0f, 0.5f, 0.0f, 0.5f});
+    Node& hidden = Solid(root, {30, 30}, {10, 10}, {1, 1, 1, 1});
+    hidden.active = false;
+    Render();
+    EXPECT_TRUE(Near(At(50, 50), 128, 64, 0)) << At(50, 50);
+    // Exactly 20 pixels: 40..59 both ways.
+    EXPECT_TRUE(Near(At(40, 40), 128, 64, 0)) << At(40, 40);
+    EXPECT_TRUE(Near(At(59, 59), 128, 64, 0)) << At(59, 59);
+    EXPECT_EQ(At(39, 50), (Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(At(60, 50), (Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(At(80, 20), (Pixel{0, 0, 0, 255})) << "an inactive node is not drawn";
+}
+
+TEST_F(NodeRendererTest, MasksClipTheirChildrenAndNestedMasksIntersect) {
+    Node& outer = Solid(root, {0, 0}, {40, 40}, {0, 0, 1, 1});
+    outer.mask.emplace();
+    Node& inner = Solid(outer, {20, 0}, {40, 20}, {0, 1, 0, 1});
+    inner.mask.emplace();
+    inner.mask->showGraphic = false;
+    Solid(inner, {0, 0}, {100, 100}, {1, 0, 0, 1});  // clipped to x 50..69, y 40..59
+    Solid(root, {0, -45}, {10, 10}, {1, 1, 1, 1});   // after the masks: not clipped
+    Render();
+
+    EXPECT_TRUE(Near(At(60, 50), 255, 0, 0)) << At(60, 50);
+    EXPECT_TRUE(Near(At(69, 50), 255, 0, 0)) << At(69, 50);
+    EXPECT_TRUE(Near(At(70, 50), 0, 0, 0)) << "outside the outer mask " << At(70, 50);
+    EXPECT_TRUE(Near(At(49, 50), 0, 0, 255)) << "the outer mask's own picture " << At(49, 50);
+    EXPECT_TRUE(Near(At(60, 35), 0, 0, 255)) << "outside the inner mask " << At(60, 35);
+    EXPECT_TRUE(Near(At(50, 94), 255, 255, 255)) << "the clip is restored " << At(50, 94);
+}
+
+TEST_F(NodeRendererTest, NineSliceCornersKeepTheirSizeWhereSimpleStretches) {
+    Node& sliced = Add(root, {0, 0}, {40, 30});  // pixels 30..69 x 35..64
+    sliced.image.emplace();
+    sliced.image->sprite = catalog.LoadSprite("Images/nine");
+    sliced.image->drawMode = DrawMode::Sliced;
+    for (const char* frame : kFrames) {
+        SCOPED_TRACE(frame);
+        Render();
+        for (const auto& [x, y] :
+             std::vector<std::pair<int, int>>{{30, 35}, {32, 37}, {69, 64}, {67, 62}}) {
+            EXPECT_TRUE(Near(At(x, y), 255, 0, 0))
+                << "corner at " << x << "," << y << " " << At(x, y);
+        }
+        EXPECT_TRUE(Near(At(33, 35), 0, 255, 0))
+            << "the top edge starts after 3 pixels " << At(33, 35);
+        EXPECT_TRUE(Near(At(30, 38), 0, 255, 0)) << "the left edge starts after 3 pixels";
+        EXPECT_TRUE(Near(At(66, 64), 0, 255, 0)) << At(66, 64);
+        EXPECT_TRUE(Near(At(50, 50), 0, 0, 255)) << At(50, 50);
+        EXPECT_EQ(canvas->renderer().lastFrame().scaled, frame == kFrames[0] ? 1 : 0);
+    }
+
+    // The same picture stretched: its corners grow with it, which the checks above would see.
+    sliced.image->drawMode = DrawMode::Simple;
+    Render();
+    EXPECT_TRUE(Near(At(34, 39), 255, 0, 0)) << At(34, 39);
+}
+
+TEST_F(NodeRendererTest, TiledPicturesRepeatAtTheirOwnSizeFromTheBottomLeft) {
+    Node& tiled = Add(root, {0, 0}, {10, 3});  // pixels 45..54 x 49..51
+    tiled.image.emplace();
+    tiled.image->sprite = catalog.LoadSprite("Images/tile");
+    tiled.image->drawMode = DrawMode::Tiled;
+    for (const char* frame : kFrames) {
+        SCOPED_TRACE(frame);
+        Render();
+        // Bottom row of pixels is the picture's bottom row: red at every 4th pixel.
+        for (int x : {45, 49, 53}) EXPECT_TRUE(Near(At(x, 51), 255, 0, 0)) << x << " " << At(x, 51);
+        for (int x : {46, 48, 52, 54}) EXPECT_TRUE(Near(At(x, 51), 0, 0, 255)) << x;
+        EXPECT_TRUE(Near(At(45, 50), 0, 255, 0)) << "the picture's top row " << At(45, 50);
+        // The third row shows the bottom of the second row of tiles: red again.
+        EXPECT_TRUE(Near(At(45, 49), 255, 0, 0)) << At(45, 49);
+        EXPECT_TRUE(Near(At(55, 51), 0, 0, 0)) << "nothing past the rectangle";
+    }
+}
+
+TEST_F(NodeRendererTest, APictureThatCannotBeLoadedIsDrawnAsItsColour) {
+    for (const char* file : {"missing.png", "broken.png"}) {
+        SCOPED_TRACE(file);
+        Node& n = Solid(root, {0, 0}, {10, 10}, {0, 1, 0, 1});
+        auto sprite = std::make_shared<Sprite>();
+        sprite->path = std::string("Images/") + file;
+        sprite->file = (dir / file).string();
+        sprite->size = {16, 16};
+        n.image->sprite = sprite;
+        Render();
+        Render();  // reported once, not loaded again
+        EXPECT_TRUE(Near(At(50, 50), 0, 255, 0)) << At(50, 50);
+        EXPECT_EQ(canvas->renderer().pictureLoads(), 0u);
+        root.DetachChild(n);
+    }
+}
+
+TEST_F(NodeRendererTest, ButtonsShowTheirStateByTintOrBySwappedPicture) {
+    struct Case {
+        const char* what;
+        ButtonTransition transition;
+        bool pressed, interactable;
+        int expect;  // grey level over black
+    };
+    auto white = std::make_shared<Sprite>();  // a missing picture: drawn as its colour
+    Node& button = Solid(root, {0, 0}, {20, 20}, {1, 1, 1, 1});
+    button.button.emplace();
+    for (const Case c : {Case{"normal", ButtonTransition::DefaultFeedback, false, true, 255},
+                         Case{"pressed", ButtonTransition::DefaultFeedback, true, true, 199},
+                         Case{"disabled", ButtonTransition::DefaultFeedback, false, false, 99}}) {
+        SCOPED_TRACE(c.what);
+        button.button->transition = c.transition;
+        button.button->pressed = c.pressed;
+        button.button->interactable = c.interactable;
+        Render();
+        EXPECT_TRUE(Near(At(50, 50), c.expect, c.expect, c.expect)) << At(50, 50);
+    }
+
+    // Swapped pictures, without any tint.
+    button.image->sprite = catalog.LoadSprite("Images/tile");
+    button.button->transition = ButtonTransition::SpriteSwap;
+    button.button->pressedSprite = catalog.LoadSprite("Images/nine");
+    button.button->interactable = true;
+    for (const char* frame : kFrames) {
+        SCOPED_TRACE(frame);
+        button.button->pressed = true;
+        Render();
+        EXPECT_TRUE(Near(At(50, 50), 0, 0, 255)) << "the nine-patch's centre " << At(50, 50);
+        EXPECT_TRUE(Near(At(40, 40), 255, 0, 0)) << "and its corner " << At(40, 40);
+        button.button->pressed = false;
+        Render();
+        EXPECT_TRUE(Near(At(40, 59), 255, 0, 0)) << "the tile's red column " << At(40, 59);
+    }
+}
+
+TEST_F(NodeRendererTest, OutlinedTextHasPixelsOfBothColours) {
+    Solid(root, {0, 0}, {100, 100}, {0, 0, 1, 1});
+    Node& label = Text(root, {0, 0}, {100, 40}, "HI", 30, {1, 0, 0, 1});
+    label.outline.emplace();
+    label.outline->color = {0, 1, 0, 1};
+    Render();
+    const auto red = [](Pixel p) { return p.r > 200 && p.g < 60 && p.b < 60; };
+    const auto green = [](Pixel p) { return p.g > 200 && p.r < 60 && p.b < 60; };
+    EXPECT_GT(Count(red), 30);
+    EXPECT_GT(Count(green), 10) << "the outline peeks out below and to the right";
+
+    label.outline.reset();
+    Render();
+    EXPECT_EQ(Count(green), 0);
+}
+
+TEST_F(NodeRendererTest, MissingGlyphsComeFromTheEmojiFontInTheirOwnColours) {
+    // A star with its variation selector, in blue text: the star stays yellow.
+    Text(root, {0, 0}, {100, 40}, "A \xE2\xAD\x90\xEF\xB8\x8F", 30, {0, 0, 1, 1});
+    Render();
+    const auto yellow = [](Pixel p) { return p.r > 180 && p.g > 140 && p.b < 90; };
+    EXPECT_GT(Count(yellow), 30);
+    const auto blue = [](Pixel p) { return p.b > 180 && p.r < 60 && p.g < 60; };
+    EXPECT_GT(Count(blue), 20);
+}
+
+TEST_F(NodeRendererTest, ItalicMarkupIsDrawnWithTheItalicFace) {
+    // The markup itself is never drawn, and the slanted text differs from the upright one.
+    Node& label = Text(root, {0, 0}, {100, 40}, "<i>II</i>", 30, {1, 1, 1, 1});
+    Render();
+    const auto lit = [](Pixel p) { return p.r > 128; };
+    const int italicInk = Count(lit);
+    std::vector<Pixel> italic;
+    for (int x = 0; x < 100; ++x) italic.push_back(At(x, 40));
+    label.text->text = "II";
+    Render();
+    std::vector<Pixel> upright;
+    for (int x = 0; x < 100; ++x) upright.push_back(At(x, 40));
+    EXPECT_GT(italicInk, 20);
+    EXPECT_NEAR(Count(lit), italicInk, italicInk / 3) << "the same two letters, not the tags";
+    EXPECT_NE(italic, upright);
+}
+
+TEST_F(NodeRendererTest, BestFitNeverExceedsTheRequestedSize) {
+    struct Case {
+        const char* what;
+        int fontSize, maxSize, minSize;
+        Vec2 size;
+        int atMost, atLeast;
+    };
+    const std::string text = "Free credits every hour";
+    for (const Case c : {
+             Case{"room to spare: its own size", 20, 60, 2, {100, 100}, 20, 20},
+             Case{"the maximum caps it", 80, 16, 2, {100, 100}, 16, 16},
+             Case{"a narrow box shrinks it", 40, 40, 2, {60, 20}, 12, 2},
+             Case{"never below the minimum", 40, 40, 15, {10, 5}, 15, 15},
+         }) {
+        SCOPED_TRACE(c.what);
+        Node& label = Text(root, {0, 0}, c.size, text, c.fontSize, {1, 1, 1, 1});
+        label.text->bestFit = true;
+        label.text->bestFitMaxSize = c.maxSize;
+        label.text->bestFitMinSize = c.minSize;
+        const int size = canvas->renderer().DrawnFontSize(label, canvas->Mapping(50.0f));
+        EXPECT_LE(size, c.atMost);
+        EXPECT_GE(size, c.atLeast);
+        if (c.minSize < c.atMost) {
+            // What fits is drawn inside the box.
+            Render();
+            const int x0 = 50 - static_cast<int>(c.size.x / 2),
+                      y0 = 50 - static_cast<int>(c.size.y / 2);
+            const auto lit = [](Pixel p) { return p.r > 40; };
+            EXPECT_EQ(Count(lit, {0, 0, 100, y0}), 0) << "ink above the box";
+            EXPECT_EQ(Count(lit, {0, 0, x0, 100}), 0) << "ink left of the box";
+        }
+        root.DetachChild(label);
+    }
+}
+
+TEST_F(NodeRendererTest, UnchangedTextIsNotDrawnAgainAndChangingTextStaysBounded) {
+    Node& counter = Text(root, {0, 0}, {100, 40}, "0", 20, {1, 1, 1, 1});
+    Render();
+    Render();
+    Render();
+    EXPECT_EQ(canvas->renderer().textRenders(), 1u);
+    // A counter running up: every value is new, the cache does not grow with them.
+    for (int i = 1; i <= 400; ++i) {
+        counter.text->text = std::to_string(i);
+        Render();
+    }
+    EXPECT_EQ(canvas->renderer().textRenders(), 401u);
+    EXPECT_LE(canvas->renderer().cachedTexts(), 256u);
+    // A colour change only of alpha (a fade) needs no new text picture.
+    counter.text->color.a = 0.5f;
+    Render();
+    EXPECT_EQ(canvas->renderer().textRenders(), 401u);
+}
+
+}  // namespace
+}  // namespace vornel

@@ -1,0 +1,93 @@
+// The game program drawing its screen: headless into a PNG, and in a window on
+// SDL's offscreen video driver, which needs no display.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/resources/ResourceCatalog.h"
+
+namespace vornel {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int exitCode;
+    std::string out;
+};
+
+Result Execute(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return {-1, ""};
+    std::array<char, 4096> buffer{};
+    while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) out += buffer.data();
+    const int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+class ScreenshotRun : public ::testing::Test {
+  protected:
+    ScreenshotRun() {
+        dir = fs::temp_directory_path() /
+              ("vornel-shot-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    ~ScreenshotRun() override { fs::remove_all(dir); }
+    std::string Slots(const std::string& env, const std::string& args) const {
+        return env + " " + VORNEL_SLOTS_PATH + " --data-dir '" + (dir / "data").string() + "' " +
+               args;
+    }
+    fs::path dir;
+};
+
+TEST_F(ScreenshotRun, HeadlessWritesTheLastFrameAtTheWindowSize) {
+    struct Case {
+        const char* window;
+        std::pair<int, int> size;
+    };
+    for (const Case& c : {Case{"", {540, 960}}, Case{"--window 300x500", {300, 500}}}) {
+        SCOPED_TRACE(c.window);
+        const fs::path shot = dir / "shot.png";
+        fs::remove(shot);
+        const Result r = Execute(Slots("", std::string("--headless --frames 2 --screenshot '") +
+                                               shot.string() + "' " + c.window));
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(ResourceCatalog::PngSize(shot), c.size);
+        EXPECT_GT(fs::file_size(shot), 10'000u) << "a real picture, not a black one";
+    }
+}
+
+TEST_F(ScreenshotRun, AWindowRunsItsFramesAndQuits) {
+    const fs::path shot = dir / "window.png";
+    const Result r =
+        Execute(Slots("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy",
+                      "--frames 3 --window 270x480 --screenshot '" + shot.string() + "'"));
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(ResourceCatalog::PngSize(shot), (std::pair{270, 480}));
+}
+
+TEST_F(ScreenshotRun, NoDisplayIsAClearErrorAndNoStart) {
+    const Result r = Execute(Slots("SDL_VIDEODRIVER=nonesuch", "--frames 1"));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("cannot"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("--headless"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "data" / "secrets.ini")) << "the game did not start";
+}
+
+TEST_F(ScreenshotRun, AScreenshotNeedsFramesToCount) {
+    const Result r =
+        Execute(Slots("", "--headless --screenshot '" + (dir / "x.png").string() + "'"));
+    EXPECT_EQ(r.exitCode, 2) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "x.png"));
+}
+
+}  // namespace
+}  // namespace vornel
