@@ -40,6 +40,7 @@ LOOPS = ("reel_0", "reel_1")
 FONT_LICENCES = {"RobotoCondensed-Bold.ttf": "LICENSE-Roboto.txt",
                  "RobotoCondensed-BoldItalic.ttf": "LICENSE-Roboto.txt",
                  "DSEG7Classic-Bold.ttf": "LICENSE-DSEG.txt",
+                 "VornelSegments-Bold.ttf": "LICENSE-DSEG.txt",
                  "NotoColorEmoji.ttf": "LICENSE-NotoColorEmoji.txt"}
 
 

@@ -19,7 +19,7 @@ SCALE = 2
 FONTS = {
     "Fonts/Rambla-Bold": {"file": "Fonts/RobotoCondensed-Bold.ttf",
                           "italic": "Fonts/RobotoCondensed-BoldItalic.ttf"},
-    "Fonts/Digital-7MonoA": {"file": "Fonts/DSEG7Classic-Bold.ttf"},
+    "Fonts/Digital-7MonoA": {"file": "Fonts/VornelSegments-Bold.ttf"},
     "emoji": {"file": "Fonts/NotoColorEmoji.ttf"},
 }
 
