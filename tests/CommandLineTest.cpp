@@ -93,6 +93,44 @@ TEST_F(Programs, ExplainThemselvesAndReportBadInput) {
     EXPECT_EQ(Execute(std::string(VORNEL_SIM_PATH) + " --lucky 50 --spins 10").exitCode, 2);
 }
 
+TEST_F(Programs, ASeededGameOfTwentySpinsIsStoredAndRepeatable) {
+    // A press every 400 frames (6.7 s of game time) leaves room for the longest
+    // spin and count-up; bet one halfway through.
+    std::string presses = "--press 'Bet One Button@4030'";
+    for (int spin = 0; spin < 20; ++spin) {
+        presses += " --press 'Spin Button@" + std::to_string(30 + 400 * spin) + "'";
+    }
+    const Result first = Execute(Slots("--seed 11 --frames 8100 " + presses));
+    ASSERT_EQ(first.exitCode, 0) << first.out;
+    EXPECT_NE(first.out.find("spins 20,"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("bet 1,"), std::string::npos) << first.out;
+
+    // The next launch shows what was stored.
+    const Result second = Execute(Slots("--frames 1"));
+    ASSERT_EQ(second.exitCode, 0) << second.out;
+    EXPECT_EQ(second.out, first.out);
+
+    // The same seed and presses give the same game, frame for frame.
+    fs::remove_all(dir / "data");
+    EXPECT_EQ(Execute(Slots("--seed 11 --frames 8100 " + presses)).out, first.out);
+}
+
+TEST_F(Programs, PressesAndGalleriesAreChecked) {
+    const Result badPress = Execute(Slots("--frames 2 --press 'Spin Button'"));
+    EXPECT_EQ(badPress.exitCode, 2) << badPress.out;
+    const Result missing = Execute(Slots("--frames 2 --press 'No Such Button@1'"));
+    EXPECT_EQ(missing.exitCode, 0);
+    EXPECT_NE(missing.out.find("No Such Button"), std::string::npos) << missing.out;
+    EXPECT_EQ(Execute(Slots("--frames 2 --gallery nothing")).exitCode, 2);
+    for (const char* page : {"widgets", "dialogs"}) {
+        const fs::path png = dir / (std::string(page) + ".png");
+        const Result shot = Execute(Slots("--frames 20 --gallery " + std::string(page) +
+                                          " --screenshot '" + png.string() + "'"));
+        EXPECT_EQ(shot.exitCode, 0) << shot.out;
+        EXPECT_GT(fs::file_size(png), 10000u) << page;
+    }
+}
+
 TEST(Simulator, LinesAreTheKnownTable) {
     const Result lines = Execute(std::string(VORNEL_SIM_PATH) + " --lines");
     ASSERT_EQ(lines.exitCode, 0);

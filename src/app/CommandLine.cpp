@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/ScriptedPresses.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -54,6 +55,15 @@ std::optional<int> CommandLine::Parse(int argc, const char* const* argv, Command
     app.add_flag("--headless", out.headless, "Run without a window or sound");
     auto* framesOpt = app.add_option("--frames", frames, "Run this many frames, then quit")
                           ->check(CLI::PositiveNumber);
+    app.add_option("--press", out.presses,
+                   "Press the node named NAME at frame FRAME, as a click would (repeatable): "
+                   "--press \"Spin Button@60\"")
+        ->check([](const std::string& v) {
+            return ScriptedPress::Parse(v) ? std::string() : "wants NAME@FRAME with FRAME >= 1";
+        });
+    app.add_option("--gallery", out.gallery,
+                   "Show the screen's pieces over the machine: PAGE is widgets or dialogs")
+        ->check(CLI::IsMember({"widgets", "dialogs"}));
     std::string screenshot;
     app.add_option("--screenshot", screenshot,
                    "Write the last frame as a PNG file (needs --frames; with --headless the "

@@ -19,6 +19,10 @@ struct CommandLine {
     std::optional<int> frames;
     // The last of the --frames frames, written as a PNG.
     std::optional<std::filesystem::path> screenshot;
+    // Nodes to press, by name, at given frames: "Spin Button@60".
+    std::vector<std::string> presses;
+    // A page of the screen's pieces on show ("widgets", "dialogs"), or empty.
+    std::string gallery;
     ScreenMetrics screen;  // window size, safe area, dpi
 
     // Parses the arguments. Returns the exit code when the program should stop

@@ -6,6 +6,7 @@
 #include "freecredits/Timer.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Node.h"
+#include "presentation/Blink.h"
 #include "presentation/Effect.h"
 #include "presentation/Number.h"
 #include "presentation/PopAnimation.h"
@@ -26,9 +27,9 @@ void Arrange(Node& dimmer, float y, float scale, bool dim) {
 
 }  // namespace
 
-void ShowGallery(Game& game) {
-    if (game.gameView == nullptr || game.coverView == nullptr) return;
+namespace {
 
+void ShowWidgets(Game& game) {
     // Three red sevens on the line, pulsing; the covers flash; the title pops.
     for (int k = 0; k < Game::REEL_COUNT && k < static_cast<int>(game._reels.size()); ++k) {
         Reel& reel = *game._reels[k];
@@ -40,8 +41,7 @@ void ShowGallery(Game& game) {
     for (Effect* cover : game._reelCovers) cover->RunEffect("Images/reel_cover_on");
     if (game._resultTitle) {
         Node& title = game.gameView->AddChild(game._resultTitle());
-        title.localPosition = {game.SAFE_POSITION.x, game.SAFE_POSITION.y + 330.0f, 0.0f};
-        title.localScale = {0.8f, 0.8f, 1.0f};
+        title.localPosition = {game.SAFE_POSITION.x, game.SAFE_POSITION.y, 0.0f};
         if (auto* pop = title.GetBehaviour<PopAnimation>()) pop->ShowUp("triple");
     }
     if (game.creditNumber != nullptr) {
@@ -50,7 +50,24 @@ void ShowGallery(Game& game) {
     }
     if (game.winNumber != nullptr && game.winNumber->text) game.winNumber->text->text = "1,001";
     game.isDaily = true;  // keeps the free-credits glow running
+    if (game.freeCreditBlink != nullptr) game.freeCreditBlink->ResumeBlink();
 
+    // A countdown on a pill button over the marquee.
+    Node& pill = game.gameView->AddChild(
+        Game::CreateButton("Video Button", "Images/bt_blue", {340, 70}, nullptr, "", ""));
+    pill.localPosition = {game.SAFE_POSITION.x, game.SAFE_POSITION.y + 480.0f, 0.0f};
+    Node& label =
+        pill.AddChild(Game::CreateLabel("Video Label", Game::COMMON_FONT, "", 30, Color{1, 1, 1, 1},
+                                        Vec2{320, 60}, TextAnchor::MiddleCenter, 1.0f));
+    label.outline.emplace();
+    label.outline->color = {0, 0, 0, 1};
+    Timer& timer = pill.AddBehaviour<Timer>(game.engine().wallClock());
+    using namespace std::chrono_literals;
+    timer.SetTimer(game.engine().wallClock().UtcNowTicks() + 2min + 3s + 500ms, &label, nullptr,
+                   "Next Video in ", "mm\\:ss");
+}
+
+void ShowDialogs(Game& game) {
     // The two dialogs, one above the other.
     game.ShowReviewAlert(true);
     game.ShowAlert("Free Credits Alarm<i>!</i>",
@@ -58,23 +75,17 @@ void ShowGallery(Game& game) {
                    "Images/icon_alarm");
     const auto& popups = game.coverView->children();
     if (popups.size() >= 2) {
-        Arrange(*popups[popups.size() - 2], 250.0f, 0.8f, true);
-        Arrange(*popups.back(), -150.0f, 0.8f, false);
+        Arrange(*popups[popups.size() - 2], 230.0f, 0.9f, true);
+        Arrange(*popups.back(), -210.0f, 0.9f, false);
     }
+}
 
-    // A countdown on a pill button under the alert.
-    Node& pill = game.coverView->AddChild(
-        Game::CreateButton("Video Button", "Images/bt_blue", {340, 70}, nullptr, "", ""));
-    pill.localPosition = {game.SAFE_POSITION.x, game.SAFE_POSITION.y - 380.0f, 0.0f};
-    Node& label = pill.AddChild(Game::CreateLabel("Video Label", Game::COMMON_FONT, "", 30,
-                                                  Color{1, 1, 1, 1}, Vec2{320, 60},
-                                                  TextAnchor::MiddleCenter, 1.0f));
-    label.outline.emplace();
-    label.outline->color = {0, 0, 0, 1};
-    Timer& timer = pill.AddBehaviour<Timer>(game.engine().wallClock());
-    using namespace std::chrono_literals;
-    timer.SetTimer(game.engine().wallClock().UtcNowTicks() + 2min + 3s + 500ms, &label, nullptr,
-                   "Next Video in ", "mm\\:ss");
+}  // namespace
+
+void ShowGallery(Game& game, std::string_view page) {
+    if (game.gameView == nullptr || game.coverView == nullptr) return;
+    if (page == "widgets") ShowWidgets(game);
+    if (page == "dialogs") ShowDialogs(game);
 }
 
 }  // namespace vornel

@@ -1,5 +1,11 @@
 #include "app/GameApp.h"
 
+#include "app/Gallery.h"
+#include "app/ScriptedPresses.h"
+#include "platform/engine/Geometry.h"
+#include "platform/input/PointerInput.h"
+#include "platform/services/LinkOpener.h"
+
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -52,6 +58,14 @@ std::uint64_t FreshSeed() {
     return (std::uint64_t{device()} << 32u) | device();
 }
 
+std::vector<ScriptedPress> ParsePresses(const std::vector<std::string>& texts) {
+    std::vector<ScriptedPress> presses;
+    for (const std::string& text : texts) {
+        if (auto press = ScriptedPress::Parse(text)) presses.push_back(*press);
+    }
+    return presses;
+}
+
 AudioClipRef Clip(const ResourceCatalog& catalog, const char* name) {
     const auto file = catalog.FindSound(name);
     return std::make_shared<AudioClip>(AudioClip{name, file ? file->string() : std::string()});
@@ -71,6 +85,11 @@ struct GameApp::Impl {
     VideoAdsScript videoAds;
     std::unique_ptr<Engine> engine;
     Game* game = nullptr;
+    std::unique_ptr<LinkOpener> links;
+    std::unique_ptr<PointerInput> input;
+    PressScript presses;
+    std::string gallery;
+    std::int64_t frame = 0;
 
     explicit Impl(const CommandLine& options)
         : settings(LoadSettings(options)),
@@ -78,7 +97,9 @@ struct GameApp::Impl {
           random(options.seed.value_or(FreshSeed())),
           resources(ResourceCatalog::Load(
               options.assetsDir.value_or(ResourceCatalog::DefaultDirectory()))),
-          audio(CreateAudioOutput(options.headless)) {
+          audio(CreateAudioOutput(options.headless)),
+          presses(ParsePresses(options.presses)),
+          gallery(options.gallery) {
         store = std::make_unique<SqlitePreferenceStore>(dataDir / SqlitePreferenceStore::kFileName);
         SecurityPrefs::Install(*store, LoadOrCreateSecrets(settings, dataDir));
         GameServiceIds::Load(settings);
@@ -103,6 +124,14 @@ struct GameApp::Impl {
         Game::resources = &resources;
         game = &holder.AddBehaviour<Game>(*engine, options.screen, *audio, std::move(scene),
                                           std::move(gameSettings));
+        // Links go to the desktop only from a window; a headless run just notes them.
+        if (options.headless) {
+            links = std::make_unique<RecordingLinkOpener>();
+        } else {
+            links = std::make_unique<XdgLinkOpener>();
+        }
+        game->linkOpener = links.get();
+        input = std::make_unique<PointerInput>(engine->root());
     }
 
     ~Impl() {
@@ -112,11 +141,45 @@ struct GameApp::Impl {
     }
 };
 
-GameApp::GameApp(const CommandLine& options) : impl_(std::make_unique<Impl>(options)) {}
+GameApp::GameApp(const CommandLine& options) : impl_(std::make_unique<Impl>(options)) {
+    // The desktop keys press the same buttons, with the same rules.
+    keyHandler = [this](std::string_view key) {
+        if (key == "space") Press("Spin Button");
+        if (key == "b") Press("Bet One Button");
+        if (key == "m") Press("Bet Max Button");
+    };
+}
 GameApp::~GameApp() = default;
 
+void GameApp::Step(double duration) {
+    ++impl_->frame;
+    impl_->presses.BeforeFrame(impl_->frame, *impl_->engine, *impl_->input);
+    if (!impl_->gallery.empty() && impl_->frame == 2) {
+        // The screen is built in frame 1's start step.
+        impl_->engine->PostEvent([this] { ShowGallery(*impl_->game, impl_->gallery); });
+    }
+    impl_->engine->RunFrame(duration);
+}
+
 void GameApp::RunFrames(int frames) {
-    for (int i = 0; i < frames; ++i) impl_->engine->RunFrame(1.0 / 60.0);
+    for (int i = 0; i < frames; ++i) Step(1.0 / 60.0);
+}
+
+PointerInput& GameApp::input() {
+    return *impl_->input;
+}
+
+bool GameApp::Press(std::string_view name) {
+    Node* node = impl_->engine->root().FindDescendant(name);
+    if (node == nullptr) return false;
+    impl_->engine->PostEvent([this, name = std::string(name)] {
+        if (Node* target = impl_->engine->root().FindDescendant(name)) {
+            const Vec2 centre = WorldRectOf(*target).centre;
+            impl_->input->PointerDown(centre);
+            impl_->input->PointerUp(centre);
+        }
+    });
+    return true;
 }
 
 void GameApp::Pause(bool paused) {
@@ -147,9 +210,9 @@ Game& GameApp::game() {
 std::string GameApp::Summary() const {
     const Game& g = *impl_->game;
     std::ostringstream out;
-    out << "credits " << g._credit << ", bet " << g._bet << ", spins " << g._spinCount << ", reels "
-        << g._reelIndex[0] << '|' << g._reelIndex[1] << '|' << g._reelIndex[2] << ", data "
-        << impl_->dataDir.string();
+    out << "credits " << g._credit << ", bet " << g._bet << ", spins "
+        << SecurityPrefs::GetInt("SpinCount", 0) << ", reels " << g._reelIndex[0] << '|'
+        << g._reelIndex[1] << '|' << g._reelIndex[2] << ", data " << impl_->dataDir.string();
     return out.str();
 }
 

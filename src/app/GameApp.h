@@ -15,6 +15,7 @@ namespace vornel {
 class AudioOutput;
 class Engine;
 class Game;
+class PointerInput;
 class ResourceCatalog;
 
 // The settings a desktop run uses when no settings file is found.
@@ -25,8 +26,16 @@ class GameApp {
     explicit GameApp(const CommandLine& options);
     ~GameApp();
 
+    // Runs one frame that lasted `duration` seconds, with the presses the
+    // command line scheduled for it.
+    void Step(double duration);
     // Runs `frames` frames of 1/60 s each.
     void RunFrames(int frames);
+    // The pointer over the node tree: the window's events and scripted presses.
+    PointerInput& input();
+    // Presses a node by name as a click at its centre would, in the next
+    // frame's input step. False when no such node is on screen now.
+    bool Press(std::string_view name);
     // Background and foreground.
     void Pause(bool paused);
 

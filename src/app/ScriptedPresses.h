@@ -25,14 +25,14 @@ struct ScriptedPress {
 };
 
 class PressScript {
-public:
+  public:
     explicit PressScript(std::vector<ScriptedPress> presses) : presses_(std::move(presses)) {}
 
     // Call before running frame `frame`: queues its presses for that frame's
     // input step. A name that is not on screen then is reported on stderr.
     void BeforeFrame(std::int64_t frame, Engine& engine, PointerInput& input) const;
 
-private:
+  private:
     std::vector<ScriptedPress> presses_;
 };
 

@@ -39,9 +39,9 @@ int WindowRunner::Run(GameApp& app) {
     window.UseResources(app.resources());
 
     // Pointer events wait for the input step of the next frame, where the
-    // engine expects changes to the tree from outside. Each holds the input
-    // it goes to, should the engine run a frame after this loop.
-    const auto input = std::make_shared<PointerInput>(engine.root());
+    // engine expects changes to the tree from outside. The input belongs to
+    // the app, which outlives the engine's queue.
+    PointerInput* input = &app.input();
     window.events.pointerDown = [&engine, input](Vec2 p) {
         engine.PostEvent([input, p] { input->PointerDown(p); });
     };
@@ -67,7 +67,7 @@ int WindowRunner::Run(GameApp& app) {
         if (!window.PumpEvents(engine.cameraOrthographicSize())) break;
         const bool lastFrame = options_.frames && frame >= *options_.frames;
         if (lastFrame && options_.screenshot) screenshot = &*options_.screenshot;
-        engine.RunFrame(frameDuration);
+        app.Step(frameDuration);
         app.audio().Tick();
         if (lastFrame) break;
         window.Pace(engine.targetFrameRate());
@@ -84,9 +84,9 @@ bool RunHeadlessScreenshot(GameApp& app, const CommandLine& options) {
     OffscreenCanvas canvas(Pixels(options.screen.width), Pixels(options.screen.height),
                            app.resources());
     const int frames = options.frames.value_or(1);
-    for (int i = 1; i < frames; ++i) engine.RunFrame(kHeadlessFrame);
+    for (int i = 1; i < frames; ++i) app.Step(kHeadlessFrame);
     engine.SetRenderer([&](Node& root) { canvas.Render(root, engine.cameraOrthographicSize()); });
-    engine.RunFrame(kHeadlessFrame);
+    app.Step(kHeadlessFrame);
     engine.SetRenderer(nullptr);
     return options.screenshot && canvas.SavePng(*options.screenshot);
 }
