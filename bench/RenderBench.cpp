@@ -5,6 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "core/Game.h"
+#include "reels/Reel.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -130,8 +133,10 @@ void BM_EmptyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EmptyFrame)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
 
-// The game's own machine screen, idle: an engine frame and its drawing.
+// The game's own machine screen, idle or with all three reels spinning: an
+// engine frame and its drawing.
 void BM_MachineScreenRendered(benchmark::State& state) {
+    const bool spinning = state.range(0) != 0;
     const auto dir = std::filesystem::temp_directory_path() / "vornel-bench-render";
     std::filesystem::remove_all(dir);
     CommandLine options;
@@ -145,12 +150,18 @@ void BM_MachineScreenRendered(benchmark::State& state) {
         engine.SetRenderer(
             [&](Node& root) { canvas.Render(root, engine.cameraOrthographicSize()); });
         app.RunFrames(2);
+        if (spinning) {
+            // Spinning with no stop scheduled: the reels keep their top speed.
+            for (Reel* reel : app.game()._reels) reel->SpinReel(0);
+            app.RunFrames(60);
+        }
         for (auto _ : state) engine.RunFrame(1.0 / 60.0);
         engine.SetRenderer(nullptr);
-        state.SetLabel(Describe(canvas.renderer().lastFrame()));
+        state.SetLabel(std::string(spinning ? "spinning; " : "idle; ") +
+                       Describe(canvas.renderer().lastFrame()));
     }
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_MachineScreenRendered)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MachineScreenRendered)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
