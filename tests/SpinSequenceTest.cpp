@@ -156,6 +156,8 @@ TEST_F(SpinSequence, CountUpEndsTheSpinAndPulsesTheWinningCellsMeanwhile) {
     g._paylineWin = {{1, 0, 0}};
     random.Script({50});  // the review chance at the end of the count-up
     g.StopSpin();
+    // Stored before the counting starts: a count-up cut off keeps the new balance.
+    EXPECT_EQ(SecurityPrefs::GetLong("Credit", 0), 400);
     engine->RunFrame(kFrame);
     EXPECT_TRUE(g._reels[0]->ItemAtRow(0)->isRunningEffect);
     EXPECT_FALSE(g._reels[1]->ItemAtRow(0)->isRunningEffect);
@@ -166,6 +168,20 @@ TEST_F(SpinSequence, CountUpEndsTheSpinAndPulsesTheWinningCellsMeanwhile) {
     EXPECT_EQ(random.left(), 0u);
     EXPECT_EQ(g.winNumber->text->text, "100");
     EXPECT_THAT(audio.played, ::testing::Contains("credit 1.000000"));
+}
+
+TEST_F(SpinSequence, SoundsFollowTheSoundSetting) {
+    Game& g = Launch();
+    audio.played.clear();
+    g.PlaySound(g.creditSound, 0.3f, 0.0);
+    g.PlaySound(g.creditSound, 0.3f, 0.1);  // the source's own clip, later, at its volume
+    g.PlaySound(nullptr, 1.0f, 0.0);
+    EXPECT_EQ(audio.played, (std::vector<std::string>{"credit 0.300000", "credit after 0.100000"}));
+    g.isSound = false;
+    g.PlaySound(g.creditSound, 1.0f, 0.0);
+    g.PlaySound(g.creditSound, 1.0f, 0.5);
+    g.OnBetOne();  // its button sound too
+    EXPECT_EQ(audio.played.size(), 2u);
 }
 
 TEST_F(SpinSequence, BetButtonsDoNothingDuringASpin) {
