@@ -82,10 +82,10 @@ TEST_F(ReelTest, KicksBackReachesTopSpeedAndStepsInSixOrSevenTicks) {
     EXPECT_EQ(zeroAt, 23);
     EXPECT_EQ(topAt, 123);
     EXPECT_LE(maxSpeed, Reel::kTopSpeed);
+    // At top speed every step takes 6 ticks, 0.03 s: the stop timing relies on it.
     for (std::size_t i = 1; i < wraps.size(); ++i) {
         if (wraps[i - 1] <= topAt) continue;
-        const int step = wraps[i] - wraps[i - 1];
-        EXPECT_TRUE(step == 6 || step == 7) << "step of " << step << " ticks at tick " << wraps[i];
+        EXPECT_EQ(wraps[i] - wraps[i - 1], 6) << "at tick " << wraps[i];
         if (::testing::Test::HasFailure()) break;
     }
 }

@@ -78,6 +78,20 @@ TEST_F(SpinSequence, TwentySpinsLandOnTheDrawnStopsAndStoreTheSettledState) {
     }
 }
 
+// A step that took 7 ticks instead of 6 made a long first reel land after the
+// second now and then (spin 221 of this seed, both in the same frame).
+TEST_F(SpinSequence, ReelsAlwaysLandLeftToRight) {
+    useSeeded = true;
+    Game& g = Launch();
+    g._credit = 1'000'000;
+    for (int spin = 0; spin < 400; ++spin) {
+        g.StartSpin();
+        const Timeline t = Play(g);
+        ASSERT_LT(t.stopped[0], t.stopped[1]) << "spin " << spin;
+        ASSERT_LT(t.stopped[1], t.stopped[2]) << "spin " << spin;
+    }
+}
+
 TEST_F(SpinSequence, TheNextReelStopsItsGapPlusFiveToSevenStepsLater) {
     Game& g = Launch();
     random.Script({7,                                   // streak of 7 (first spin)

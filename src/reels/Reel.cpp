@@ -13,7 +13,12 @@ namespace vornel {
 
 float Reel::MoveToward(float value, float target, float maxDelta) {
     const float distance = target - value;
-    if (distance == 0.0f || (maxDelta >= 0.0f && maxDelta >= std::abs(distance))) return target;
+    // Six ticks of 13.333333 fall 0.00003 short of a cell: that sliver of float
+    // rounding counts as arrived, so a step at top speed takes the 6 ticks
+    // (0.03 s) the stop timing counts on instead of 7.
+    if (distance == 0.0f || (maxDelta >= 0.0f && maxDelta + kArrivalSlack >= std::abs(distance))) {
+        return target;
+    }
     return distance > 0.0f ? value + maxDelta : value - maxDelta;
 }
 

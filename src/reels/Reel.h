@@ -8,7 +8,8 @@
 // At 0.005 s per tick, from the start speed of -600:
 //   tick  23  speed passes zero (the column has risen about 32 units)
 //   tick 123  top speed 2666.6667
-//   a step at top speed takes 6 ticks, 7 when float rounding leaves a sliver
+//   a step at top speed takes 6 ticks (a float sliver under kArrivalSlack
+//   counts as arrived); 7 when the column is off its grid, as after the kick
 // Rest layout: list position k at y = (k - 2) x 80, so position 2 is the payline.
 
 #include <functional>
@@ -34,6 +35,8 @@ class Reel : public Behaviour {
     static constexpr float kStartSpeed = -600.0f;
     static constexpr float kSettleSpeed = 80.0f / 0.3f;
     static constexpr float kWrapLine = -240.0f;
+    // Distance left after a move that still counts as arriving (design units).
+    static constexpr float kArrivalSlack = 0.001f;
 
     using GapCallback = std::function<void(int gap, int reel)>;
     using ReelCallback = std::function<void(int reel)>;
@@ -55,7 +58,8 @@ class Reel : public Behaviour {
 
     void FixedUpdate(float dt) override;
 
-    // Moves `value` toward `target` by at most `maxDelta` (negative: away).
+    // Moves `value` toward `target` by at most `maxDelta` (negative: away),
+    // landing exactly on it when the move reaches it.
     static float MoveToward(float value, float target, float maxDelta);
 
     // The cell at a row offset, honouring a settling move.
