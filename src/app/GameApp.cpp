@@ -142,11 +142,12 @@ struct GameApp::Impl {
 };
 
 GameApp::GameApp(const CommandLine& options) : impl_(std::make_unique<Impl>(options)) {
-    // The desktop keys press the same buttons, with the same rules.
+    // The desktop keys press the same buttons, with the same rules. The handler
+    // runs in the input step already, so the press happens at once.
     keyHandler = [this](std::string_view key) {
-        if (key == "space") Press("Spin Button");
-        if (key == "b") Press("Bet One Button");
-        if (key == "m") Press("Bet Max Button");
+        if (key == "space") PressNow("Spin Button");
+        if (key == "b") PressNow("Bet One Button");
+        if (key == "m") PressNow("Bet Max Button");
     };
 }
 GameApp::~GameApp() = default;
@@ -170,16 +171,17 @@ PointerInput& GameApp::input() {
 }
 
 bool GameApp::Press(std::string_view name) {
-    Node* node = impl_->engine->root().FindDescendant(name);
-    if (node == nullptr) return false;
-    impl_->engine->PostEvent([this, name = std::string(name)] {
-        if (Node* target = impl_->engine->root().FindDescendant(name)) {
-            const Vec2 centre = WorldRectOf(*target).centre;
-            impl_->input->PointerDown(centre);
-            impl_->input->PointerUp(centre);
-        }
-    });
+    if (impl_->engine->root().FindDescendant(name) == nullptr) return false;
+    impl_->engine->PostEvent([this, name = std::string(name)] { PressNow(name); });
     return true;
+}
+
+void GameApp::PressNow(std::string_view name) {
+    if (Node* target = impl_->engine->root().FindDescendant(name)) {
+        const Vec2 centre = WorldRectOf(*target).centre;
+        impl_->input->PointerDown(centre);
+        impl_->input->PointerUp(centre);
+    }
 }
 
 void GameApp::Pause(bool paused) {

@@ -53,6 +53,9 @@ class GameApp {
     std::string Summary() const;
 
   private:
+    // A pointer down and up at the node's centre, now (in an input step).
+    void PressNow(std::string_view name);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

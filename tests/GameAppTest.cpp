@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/GameApp.h"
+#include "core/Game.h"
+#include "platform/engine/Engine.h"
+
+namespace vornel {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(GameApp, KeysPressTheSameButtonsAsTheMouse) {
+    const fs::path dir = fs::temp_directory_path() / ("vornel-app-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    CommandLine options;
+    options.dataDir = dir;
+    options.headless = true;
+    options.seed = 3;
+    {
+        GameApp app(options);
+        app.RunFrames(2);
+        Game& game = app.game();
+        app.KeyPressed("b");
+        app.RunFrames(1);
+        EXPECT_EQ(game._bet, 1);
+        app.KeyPressed("m");  // max bet, then a spin
+        app.RunFrames(1);
+        EXPECT_EQ(game._bet, 2);
+        EXPECT_TRUE(game.isSpinning);
+        app.KeyPressed("b");  // nothing during a spin
+        app.RunFrames(1);
+        EXPECT_EQ(game._bet, 2);
+        for (int i = 0; i < 600 && game.isSpinning; ++i) app.RunFrames(1);
+        ASSERT_FALSE(game.isSpinning);
+        const std::int64_t credit = game._credit;
+        app.KeyPressed("space");
+        app.KeyPressed("x");  // unknown keys do nothing
+        app.RunFrames(1);
+        EXPECT_TRUE(game.isSpinning);
+        EXPECT_EQ(game._credit, credit - 2);
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vornel
