@@ -1,7 +1,9 @@
 // The two programs, run as a player and a maintainer would run them.
 
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
+#include "support/RunProgram.h"
 
 #include <array>
 #include <cstdio>
@@ -18,37 +20,16 @@ namespace vornel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Execute;
+using testing::Result;
 
-struct Result {
-    int exitCode;
-    std::string out;
-};
-
-Result Execute(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return {-1, ""};
-    std::array<char, 4096> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) out += buffer.data();
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
-class Programs : public ::testing::Test {
+class Programs : public testing::ScratchDirTest {
   protected:
-    Programs() {
-        dir = fs::temp_directory_path() /
-              ("vornel-cli-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    ~Programs() override { fs::remove_all(dir); }
+    Programs() : ScratchDirTest("vornel-cli-") {}
     std::string Slots(const std::string& args) const {
         return std::string(VORNEL_SLOTS_PATH) + " --headless --data-dir '" +
                (dir / "data").string() + "' " + args;
     }
-    fs::path dir;
 };
 
 TEST_F(Programs, HeadlessLaunchesWriteAndReadTheStore) {

@@ -2,7 +2,9 @@
 // SDL's offscreen video driver, which needs no display.
 
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
+#include "support/RunProgram.h"
 
 #include <array>
 #include <cstdio>
@@ -15,37 +17,16 @@ namespace vornel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Execute;
+using testing::Result;
 
-struct Result {
-    int exitCode;
-    std::string out;
-};
-
-Result Execute(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return {-1, ""};
-    std::array<char, 4096> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) out += buffer.data();
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
-class ScreenshotRun : public ::testing::Test {
+class ScreenshotRun : public testing::ScratchDirTest {
   protected:
-    ScreenshotRun() {
-        dir = fs::temp_directory_path() /
-              ("vornel-shot-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    ~ScreenshotRun() override { fs::remove_all(dir); }
+    ScreenshotRun() : ScratchDirTest("vornel-shot-") {}
     std::string Slots(const std::string& env, const std::string& args) const {
         return env + " " + VORNEL_SLOTS_PATH + " --data-dir '" + (dir / "data").string() + "' " +
                args;
     }
-    fs::path dir;
 };
 
 TEST_F(ScreenshotRun, HeadlessWritesTheLastFrameAtTheWindowSize) {

@@ -13,6 +13,22 @@ std::unique_ptr<Node> NewNode(std::string_view name) {
     return name.empty() ? std::make_unique<Node>() : std::make_unique<Node>(std::string(name));
 }
 
+// A node with an image of `sprite` (when there is one). A zero size takes the
+// picture's own size and leaves the draw mode simple.
+std::unique_ptr<Node> NewImageNode(std::string_view name, const SpriteRef& sprite, Vec2 size,
+                                   DrawMode type) {
+    auto node = NewNode(name);
+    node->image.emplace();
+    if (sprite) node->image->sprite = sprite;
+    if (Game::IsZeroSize(size)) {
+        if (sprite) node->size = sprite->size;
+    } else {
+        node->size = size;
+        node->image->drawMode = type;
+    }
+    return node;
+}
+
 }  // namespace
 
 SpriteRef Game::LoadSprite(std::string_view path) {
@@ -47,16 +63,7 @@ std::unique_ptr<Node> Game::CreateImage(std::string_view name, const SpriteRef& 
 
 std::unique_ptr<Node> Game::CreateImage(std::string_view name, const SpriteRef& sprite, Vec2 size,
                                         Color color, DrawMode type) {
-    auto node = NewNode(name);
-    node->image.emplace();
-    if (sprite) node->image->sprite = sprite;
-    if (IsZeroSize(size)) {
-        // The picture's own size; the draw mode is not applied (the image stays simple).
-        if (sprite) node->size = sprite->size;
-    } else {
-        node->size = size;
-        node->image->drawMode = type;
-    }
+    auto node = NewImageNode(name, sprite, size, type);
     node->image->color = color;
     return node;
 }
@@ -99,15 +106,7 @@ std::unique_ptr<Node> Game::CreateButton(std::string_view name, std::string_view
 std::unique_ptr<Node> Game::CreateButton(std::string_view name, const SpriteRef& sprite, Vec2 size,
                                          Callback callback, std::string_view pressed,
                                          std::string_view disabled) {
-    auto node = NewNode(name);
-    node->image.emplace();
-    if (sprite) node->image->sprite = sprite;
-    if (IsZeroSize(size)) {
-        if (sprite) node->size = sprite->size;
-    } else {
-        node->size = size;
-        node->image->drawMode = DrawMode::Sliced;
-    }
+    auto node = NewImageNode(name, sprite, size, DrawMode::Sliced);
     ButtonPart& button = node->button.emplace();
     if (callback) button.clickListeners.push_back(std::move(callback));
     if (pressed.empty() && disabled.empty()) return node;
