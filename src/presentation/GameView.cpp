@@ -45,9 +45,46 @@ Node& NumberLabel(Node& holder, const char* name, const std::string& text, Color
                  5);
 }
 
-void Outline(Node& label) {
-    label.outline.emplace();
-    label.outline->color = kNumberOutline;
+// One counter window on the dashboard: the unlit "8"s, the red number over
+// them and the word above.
+struct Counter {
+    const char* holder;  // "Bet", "Winnings", "Credits"
+    Vec2 size;
+    float x;
+    const char* shadow;
+    Color shadowColor;
+    Vec2 labelSize;
+    TextAnchor anchor;
+    std::string number;
+    const char* word;
+    Vec2 wordSize;
+};
+
+// The holder's node names: "Bet Shadow", "Win Number", "Credit Label"...
+std::string Prefix(const char* holder) {
+    const std::string h = holder;
+    if (h == "Winnings") return "Win";
+    if (h == "Credits") return "Credit";
+    return h;
+}
+
+Node& AddCounter(Node& dashboard, const Counter& c) {
+    Node& holder =
+        Place(dashboard,
+              Game::CreateImage(c.holder, "Images/number_bg_s", c.size, kWhite, DrawMode::Sliced),
+              c.x, -10);
+    const std::string prefix = Prefix(c.holder);
+    NumberLabel(holder, (prefix + " Shadow").c_str(), c.shadow, c.shadowColor, c.labelSize,
+                c.anchor);
+    Node& number =
+        NumberLabel(holder, (prefix + " Number").c_str(), c.number, kRed, c.labelSize, c.anchor);
+    number.outline.emplace();
+    number.outline->color = kNumberOutline;
+    Place(holder,
+          Game::CreateLabel(prefix + " Label", Game::COMMON_FONT, c.word, 25, kWhite, c.wordSize,
+                            TextAnchor::MiddleCenter, 1.0f),
+          0, 40);
+    return number;
 }
 
 }  // namespace
@@ -121,48 +158,38 @@ void Game::InitGameView() {
         CreateImage("Dashboard", "Images/dashboard_pattern", {606, 100}, kWhite, DrawMode::Tiled),
         0, layout.T - 2.0f * layout.S - 345.0f);
 
-    Node& bet = Place(dashboard,
-                      CreateImage("Bet", "Images/number_bg_s", {74, 55}, kWhite, DrawMode::Sliced),
-                      240, -10);
-    NumberLabel(bet, "Bet Shadow", "8", SHADOW_COLOR, {40, 100}, TextAnchor::MiddleCenter);
-    Node& betLabel = NumberLabel(bet, "Bet Number", std::to_string(_bet), kRed, {40, 100},
-                                 TextAnchor::MiddleCenter);
-    Outline(betLabel);
-    betNumber = &betLabel;
-    Place(bet,
-          CreateLabel("Bet Label", COMMON_FONT, "BET", 25, kWhite, Vec2{200, 100},
-                      TextAnchor::MiddleCenter, 1.0f),
-          0, 40);
-
-    Node& winnings =
-        Place(dashboard,
-              CreateImage("Winnings", "Images/number_bg_s", {151, 55}, kWhite, DrawMode::Sliced),
-              90, -10);
-    NumberLabel(winnings, "Win Shadow", "8,888", kDigitShadow, {100, 80}, TextAnchor::MiddleRight);
-    Node& winLabel = NumberLabel(winnings, "Win Number", text::FormatN0(_win), kRed, {100, 80},
-                                 TextAnchor::MiddleRight);
-    Outline(winLabel);
-    winNumber = &winLabel;
-    Place(winnings,
-          CreateLabel("Win Label", COMMON_FONT, "WINNINGS", 25, kWhite, Vec2{150, 80},
-                      TextAnchor::MiddleCenter, 1.0f),
-          0, 40);
-
-    Node& credits =
-        Place(dashboard,
-              CreateImage("Credits", "Images/number_bg_s", {253, 55}, kWhite, DrawMode::Sliced),
-              -150, -10);
-    NumberLabel(credits, "Credit Shadow", "888,888,888", kDigitShadow, {210, 80},
-                TextAnchor::MiddleRight);
-    Node& creditLabel = NumberLabel(credits, "Credit Number", text::FormatN0(_credit), kRed,
-                                    {210, 80}, TextAnchor::MiddleRight);
-    Outline(creditLabel);
-    creditNumber = &creditLabel.AddBehaviour<Number>();
+    betNumber = &AddCounter(dashboard, {"Bet",
+                                        {74, 55},
+                                        240,
+                                        "8",
+                                        SHADOW_COLOR,
+                                        {40, 100},
+                                        TextAnchor::MiddleCenter,
+                                        std::to_string(_bet),
+                                        "BET",
+                                        {200, 100}});
+    winNumber = &AddCounter(dashboard, {"Winnings",
+                                        {151, 55},
+                                        90,
+                                        "8,888",
+                                        kDigitShadow,
+                                        {100, 80},
+                                        TextAnchor::MiddleRight,
+                                        text::FormatN0(_win),
+                                        "WINNINGS",
+                                        {150, 80}});
+    Node& creditText = AddCounter(dashboard, {"Credits",
+                                              {253, 55},
+                                              -150,
+                                              "888,888,888",
+                                              kDigitShadow,
+                                              {210, 80},
+                                              TextAnchor::MiddleRight,
+                                              text::FormatN0(_credit),
+                                              "CREDITS",
+                                              {250, 80}});
+    creditNumber = &creditText.AddBehaviour<Number>();
     creditNumber->SetNumber(_credit);
-    Place(credits,
-          CreateLabel("Credit Label", COMMON_FONT, "CREDITS", 25, kWhite, Vec2{250, 80},
-                      TextAnchor::MiddleCenter, 1.0f),
-          0, 40);
 
     // 13-18: the button row.
     Node& buttons =
