@@ -50,6 +50,26 @@ TEST_F(Programs, HeadlessLaunchesWriteAndReadTheStore) {
     EXPECT_TRUE(secrets.Get("prefs", "salt").has_value());
 }
 
+TEST_F(Programs, AStoreThatLostItsKeysIsSetAsideNotOverwritten) {
+    ASSERT_EQ(Execute(Slots("--seed 1 --frames 400 --press 'Spin Button@10'")).exitCode, 0);
+    fs::remove(dir / "data" / "secrets.ini");
+    const Result next = Execute(Slots("--frames 1"));
+    ASSERT_EQ(next.exitCode, 0) << next.out;
+    EXPECT_NE(next.out.find("lost its keys"), std::string::npos) << next.out;
+    EXPECT_NE(next.out.find("credits 300, bet 2, spins 0"), std::string::npos) << next.out;
+    int setAside = 0;
+    for (const auto& entry : fs::directory_iterator(dir / "data")) {
+        if (entry.path().filename().string().rfind("prefs.sqlite3.without-keys-", 0) == 0 &&
+            entry.path().extension() != ".sqlite3-wal") {
+            ++setAside;
+        }
+    }
+    EXPECT_GE(setAside, 1);
+    // A fresh store with its own keys starts normally from now on.
+    const Result again = Execute(Slots("--frames 1"));
+    EXPECT_EQ(again.out.find("lost its keys"), std::string::npos) << again.out;
+}
+
 TEST_F(Programs, ExplainThemselvesAndReportBadInput) {
     const Result help = Execute(std::string(VORNEL_SLOTS_PATH) + " --help");
     EXPECT_EQ(help.exitCode, 0);

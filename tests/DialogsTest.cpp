@@ -122,6 +122,14 @@ TEST_F(Dialogs, ReviewPromptStoresTheAnswerAndOpensTheStorePage) {
     EXPECT_TRUE(Launch().isReview);  // read back after a restart
 }
 
+TEST(LinkOpenerRules, StoreAddressesBecomeWebPagesOnTheDesktop) {
+    EXPECT_EQ(LinkOpener::DesktopAddress("market://details?id=com.dorvik.vornel"),
+              "https://play.google.com/store/apps/details?id=com.dorvik.vornel");
+    EXPECT_EQ(LinkOpener::DesktopAddress("market://search?q=pub:Dorvik"),
+              "https://play.google.com/store/search?q=pub:Dorvik");
+    EXPECT_EQ(LinkOpener::DesktopAddress("https://example.org/a"), "https://example.org/a");
+}
+
 TEST(LinkOpenerRules, OnlyTheSchemesTheGameUses) {
     for (const char* ok :
          {"https://example.org/x", "http://a.b", "market://details?id=com.dorvik.vornel"}) {

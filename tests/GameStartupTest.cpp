@@ -169,6 +169,15 @@ TEST_F(StartUp, UnreadableReelPositionsFallBackAndAreWrittenBack) {
     EXPECT_EQ(Launch()._reelIndex, (std::array<int, 3>{1, 2, 3}));
 }
 
+TEST_F(StartUp, ABetOutsideOneOrTwoReadsAsTwo) {
+    for (const int bad : {0, -5, 3, 2'000'000'000}) {
+        SecurityPrefs::SetInt("Bet", bad);
+        EXPECT_EQ(Launch()._bet, 2) << bad;
+    }
+    SecurityPrefs::SetInt("Bet", 1);
+    EXPECT_EQ(Launch()._bet, 1);
+}
+
 TEST_F(StartUp, UnreadableDatesAndBooleansFallBack) {
     SecurityPrefs::SetString("hourly", "13/45/2026 99:00:00 XM");
     SecurityPrefs::SetString("daily", "2026-12-24T08:00:00Z");  // ISO is read too

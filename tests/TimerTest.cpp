@@ -91,6 +91,23 @@ TEST_F(TimerTest, ResetRestartsOnlyATimerThatWasSet) {
     EXPECT_EQ(calls, 2);
 }
 
+TEST_F(TimerTest, ACallbackMaySetTheNextDeadline) {
+    const std::string tag(64, 'h');
+    timer->SetTimer(
+        clock.UtcNowTicks() + 1s, label,
+        [this, tag] {
+            ++calls;
+            if (calls == 1) timer->Reset(clock.UtcNowTicks() + 1h);
+            EXPECT_EQ(tag.size(), 64u);
+        },
+        "", "hh\\:mm\\:ss");
+    Step(2s);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(Text(), "01:00:00");
+    Step(1h + 1s);
+    EXPECT_EQ(calls, 2);
+}
+
 TEST_F(TimerTest, ADestroyedLabelDoesNotStopTheCallback) {
     timer->SetTimer(
         clock.UtcNowTicks() + 2s, label, [&] { ++calls; }, "", "hh\\:mm\\:ss");

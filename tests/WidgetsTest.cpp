@@ -149,6 +149,25 @@ TEST_F(Widgets, NumberJumpsDownAtOnceAndIgnoresTheSameValue) {
     EXPECT_EQ(audio, 0);
 }
 
+TEST_F(Widgets, NumberCallbackMaySetTheNextCountUp) {
+    Node& label = AddNode("Credit Label");
+    label.text.emplace();
+    Number& number = label.AddBehaviour<Number>();
+    std::vector<std::string> seen;
+    const std::string tag(64, 'x');  // lives in the closure's heap storage
+    number.SetNumberWithAnimation(
+        5,
+        [&, tag] {
+            number.SetNumberWithAnimation(
+                8, [&, tag] { seen.push_back("second " + tag.substr(0, 1)); }, nullptr);
+            seen.push_back("first " + tag.substr(0, 1));
+        },
+        nullptr);
+    for (int i = 0; i < 6 * 12; ++i) engine.RunFrame(1.0 / 60.0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"first x", "second x"}));
+    EXPECT_EQ(label.text->text, "8");
+}
+
 TEST_F(Widgets, ResultTitleShowsTheNamedPictureAndGoesAtTheEnd) {
     Node& view = AddNode("GameView");
     Node& title = view.AddChild(MakeResultTitle(engine));

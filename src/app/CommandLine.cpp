@@ -13,7 +13,10 @@ namespace {
 bool ParseSize(const std::string& text, float& w, float& h) {
     std::istringstream in(text);
     char x = 0;
-    if (!(in >> w >> x >> h) || (x != 'x' && x != 'X') || !in.eof() || w <= 0 || h <= 0) {
+    // A window beyond 16384 pixels a side is no screen SDL can make.
+    constexpr float kLargest = 16384.0f;
+    if (!(in >> w >> x >> h) || (x != 'x' && x != 'X') || !in.eof() || !(w >= 1 && h >= 1) ||
+        w > kLargest || h > kLargest) {
         return false;
     }
     return true;
@@ -85,8 +88,10 @@ std::optional<int> CommandLine::Parse(int argc, const char* const* argv, Command
 
     float w = 0, h = 0;
     if (!ParseSize(window, w, h)) {
-        std::fprintf(stderr, "vornel-slots: --window wants WxH, such as 540x960 (got \"%s\")\n",
-                     window.c_str());
+        std::fprintf(
+            stderr,
+            "vornel-slots: --window wants WxH up to 16384x16384, such as 540x960 (got \"%s\")\n",
+            window.c_str());
         return 2;
     }
     out.screen = ScreenMetrics::FullScreen(w, h, dpi);

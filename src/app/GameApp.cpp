@@ -4,6 +4,7 @@
 #include "app/ScriptedPresses.h"
 #include "platform/engine/Geometry.h"
 #include "platform/input/PointerInput.h"
+#include "platform/log/PlatformLog.h"
 #include "platform/services/LinkOpener.h"
 
 #include <filesystem>
@@ -58,6 +59,28 @@ std::uint64_t FreshSeed() {
     return (std::uint64_t{device()} << 32u) | device();
 }
 
+// The store, unless its keys are gone: new keys would read none of its
+// entries and the game would start over in silence. Such a store is set
+// aside, never overwritten, so restoring the keys beside it recovers it.
+std::unique_ptr<SqlitePreferenceStore> OpenStore(const Settings& settings,
+                                                 const std::filesystem::path& dataDir) {
+    const auto path = dataDir / SqlitePreferenceStore::kFileName;
+    auto store = std::make_unique<SqlitePreferenceStore>(path);
+    const bool keysInSettings = settings.Get("prefs", "key_passphrase").has_value();
+    std::error_code ec;
+    if (keysInSettings || std::filesystem::exists(dataDir / kSecretsFileName, ec) ||
+        !store->HasEntries()) {
+        return store;
+    }
+    store.reset();
+    const auto aside = SqlitePreferenceStore::SetAside(path, "without-keys");
+    platform_log::Error("the stored progress in " + path.string() + " has lost its keys (" +
+                        (dataDir / kSecretsFileName).string() + " is missing); it was moved to " +
+                        aside.string() + " and a new game starts. Put the old " +
+                        std::string(kSecretsFileName) + " back and rename the file to recover it.");
+    return std::make_unique<SqlitePreferenceStore>(path);
+}
+
 std::vector<ScriptedPress> ParsePresses(const std::vector<std::string>& texts) {
     std::vector<ScriptedPress> presses;
     for (const std::string& text : texts) {
@@ -100,7 +123,7 @@ struct GameApp::Impl {
           audio(CreateAudioOutput(options.headless)),
           presses(ParsePresses(options.presses)),
           gallery(options.gallery) {
-        store = std::make_unique<SqlitePreferenceStore>(dataDir / SqlitePreferenceStore::kFileName);
+        store = OpenStore(settings, dataDir);
         SecurityPrefs::Install(*store, LoadOrCreateSecrets(settings, dataDir));
         GameServiceIds::Load(settings);
 

@@ -31,7 +31,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         vornel::GameApp app(options);
-        return runner->Run(app);
+        const int code = runner->Run(app);
+        runner.reset();  // its renderer holds the app's pictures and fonts
+        return code;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vornel-slots: %s\n", e.what());
         return 1;

@@ -160,6 +160,12 @@ void Game::RestoreState() {
     _spinCount = SecurityPrefs::GetInt("SpinCount", 0);
     _credit = SecurityPrefs::GetLong("Credit", CREDITS);
     _bet = SecurityPrefs::GetInt("Bet", 2);
+    if (_bet < 1 || _bet > MAXBET) {
+        // Only 1 and 2 are ever stored; anything else (an edited store) would
+        // give free or paying spins and overflow the pay table.
+        Logger::Log("stored bet out of range, using 2", "Game");
+        _bet = 2;
+    }
     _win = 0;
     _luckyTimer = 0;
     isSpinning = false;

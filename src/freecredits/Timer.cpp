@@ -67,12 +67,17 @@ void Timer::SetTimer(UtcTicks target, Node* text, Callback callback, std::string
     const std::int64_t left = _target.time_since_epoch().count() - now;
     if (left <= 0) {
         _status = -1;
-        if (_callback) _callback();
+        Finish();
         return;
     }
     _ticks = now;
     _status = 1;
     Write(_prefix + FormatSpan(Ticks{left}, _format));
+}
+
+void Timer::Finish() {
+    // A copy: the callback may set the timer again, replacing the stored one.
+    if (const Callback callback = _callback) callback();
 }
 
 void Timer::Reset(UtcTicks target) {
@@ -92,7 +97,7 @@ void Timer::Update(const FrameTime&) {
     if (left <= 0) {
         Write("");
         _status = -1;
-        if (_callback) _callback();
+        Finish();
         return;
     }
     Write(_prefix + FormatSpan(Ticks{left}, _format));

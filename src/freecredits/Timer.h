@@ -46,6 +46,7 @@ class Timer : public Behaviour {
   private:
     Node* Label() const;
     void Write(std::string_view value);
+    void Finish();
 
     const WallClock& clock_;
     std::weak_ptr<const void> textLife_;

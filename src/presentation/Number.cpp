@@ -49,9 +49,17 @@ void Number::Update(const FrameTime&) {
     _current += StepFor(_number - _current);
     Show();
     const auto alive = node().lifetime();
-    if (_audio) _audio();
+    // Copies: a callback may set a new count-up, replacing the stored ones.
+    if (_audio) {
+        const Callback audio = _audio;
+        audio();
+    }
     if (alive.expired()) return;
-    if (_current == _number && _callback) _callback();
+    if (_current == _number && _callback) {
+        const Callback done = std::move(_callback);
+        _callback = nullptr;  // once
+        done();
+    }
 }
 
 }  // namespace vornel

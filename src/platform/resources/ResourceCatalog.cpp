@@ -1,6 +1,8 @@
 #include "platform/resources/ResourceCatalog.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -19,7 +21,9 @@ const nlohmann::json& Section(const nlohmann::json& manifest, const char* key) {
     static const nlohmann::json kEmpty = nlohmann::json::object();
     const auto it = manifest.find(key);
     if (it == manifest.end()) return kEmpty;
-    if (!it->is_object()) throw std::runtime_error(std::string(key) + " must be an object");
+    if (!it->is_object())
+        throw nlohmann::json::other_error::create(501, std::string(key) + " must be an object",
+                                                  nullptr);
     return *it;
 }
 
@@ -60,7 +64,9 @@ ResourceCatalog ResourceCatalog::Load(const fs::path& assetsDir) {
     catalog.dir_ = assetsDir;
     try {
         catalog.scale_ = manifest.value("scale", 1.0f);
-        if (!(catalog.scale_ > 0.0f)) throw std::runtime_error("scale must be positive");
+        if (!(catalog.scale_ > 0.0f) || !std::isfinite(catalog.scale_)) {
+            throw std::runtime_error(manifestFile.string() + ": scale must be a positive number");
+        }
         for (const auto& [path, entry] : Section(manifest, "images").items()) {
             const fs::path file = assetsDir / entry.at("file").get<std::string>();
             const auto pixels = PngSize(file);
@@ -73,13 +79,23 @@ ResourceCatalog ResourceCatalog::Load(const fs::path& assetsDir) {
             sprite->file = file.string();
             // An entry may carry its own scale (icons drawn at their final pixel size).
             const float scale = entry.value("scale", catalog.scale_);
-            if (!(scale > 0.0f)) throw std::runtime_error(path + ": scale must be positive");
+            if (!(scale > 0.0f) || !std::isfinite(scale)) {
+                throw std::runtime_error(manifestFile.string() + ": " + path +
+                                         ": scale must be a positive number");
+            }
             sprite->size = {static_cast<float>(pixels->first) / scale,
                             static_cast<float>(pixels->second) / scale};
             sprite->pixelsPerUnit = scale;
             if (entry.contains("border")) {
                 const auto border = entry.at("border").get<std::vector<float>>();
-                if (border.size() != 4) throw std::runtime_error(path + ": border wants 4 numbers");
+                const bool sound =
+                    border.size() == 4 && std::all_of(border.begin(), border.end(), [](float b) {
+                        return std::isfinite(b) && b >= 0.0f;
+                    });
+                if (!sound) {
+                    throw std::runtime_error(manifestFile.string() + ": " + path +
+                                             ": border wants 4 numbers of 0 or more");
+                }
                 for (std::size_t i = 0; i < 4; ++i) sprite->border[i] = border[i];
             }
             catalog.sprites_[path] = std::move(sprite);

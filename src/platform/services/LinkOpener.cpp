@@ -27,13 +27,27 @@ bool LinkOpener::IsAllowed(std::string_view url) {
     return true;
 }
 
+std::string LinkOpener::DesktopAddress(std::string_view url) {
+    // A desktop has no store app for "market://": the same pages on the web.
+    static constexpr std::string_view kDetails = "market://details?";
+    static constexpr std::string_view kSearch = "market://search?";
+    if (url.substr(0, kDetails.size()) == kDetails) {
+        return "https://play.google.com/store/apps/details?" +
+               std::string(url.substr(kDetails.size()));
+    }
+    if (url.substr(0, kSearch.size()) == kSearch) {
+        return "https://play.google.com/store/search?" + std::string(url.substr(kSearch.size()));
+    }
+    return std::string(url);
+}
+
 bool XdgLinkOpener::Open(std::string_view url) {
     if (!IsAllowed(url)) {
         platform_log::Error("refused to open an address of an unexpected form");
         return false;
     }
     std::string program = "xdg-open";
-    std::string argument(url);
+    std::string argument = DesktopAddress(url);
     std::array<char*, 3> argv{program.data(), argument.data(), nullptr};
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv.data(), environ);

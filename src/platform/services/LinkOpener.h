@@ -18,6 +18,9 @@ class LinkOpener {
     // http, https and market, with a non-empty rest and no control characters
     // or spaces: nothing else is ever handed to the desktop.
     static bool IsAllowed(std::string_view url);
+    // The address a desktop browser can open for `url`: store addresses become
+    // the store's web pages; everything else stays as it is.
+    static std::string DesktopAddress(std::string_view url);
 };
 
 // Starts xdg-open directly (no shell) with the address as its one argument.

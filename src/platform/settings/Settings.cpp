@@ -24,7 +24,6 @@ constexpr std::string_view kPrefs = "prefs";
 constexpr std::string_view kKeyPassphraseKey = "key_passphrase";
 constexpr std::string_view kCipherPassphraseKey = "cipher_passphrase";
 constexpr std::string_view kSaltKey = "salt";
-constexpr std::string_view kSecretsFileName = "secrets.ini";
 constexpr std::string_view kAppDirName = "vornel-slots";
 
 constexpr std::string_view kPassphraseAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";

@@ -43,6 +43,9 @@ class Settings {
     std::map<std::string, std::map<std::string, std::string>, std::less<>> sections_;
 };
 
+// The file in the data directory that keeps generated store secrets.
+inline constexpr std::string_view kSecretsFileName = "secrets.ini";
+
 // The store's pass phrases and salt.
 struct StoreSecrets {
     std::string keyPassphrase;     // 33 lowercase ASCII letters and digits

@@ -13,7 +13,8 @@ class PreferenceStore {
   public:
     virtual ~PreferenceStore() = default;
     virtual void Set(std::string_view name, std::string_view value) = 0;
-    // Empty text when absent.
+    // Empty text when absent. A store that cannot be read throws instead, so a
+    // failure never passes for a missing entry.
     virtual std::string Get(std::string_view name) const = 0;
     virtual void Delete(std::string_view name) = 0;
     virtual void DeleteAll() = 0;
@@ -60,6 +61,13 @@ class SqlitePreferenceStore final : public PreferenceStore {
     void Delete(std::string_view name) override;
     void DeleteAll() override;
     void Save() override;
+
+    // True when the table holds at least one entry.
+    bool HasEntries() const;
+    // Renames a closed database and its companion files to
+    // "<name>.<reason>-<UTC stamp>" and hands back the new name.
+    static std::filesystem::path SetAside(const std::filesystem::path& path,
+                                          std::string_view reason);
 
     // Where a foreign or damaged file was moved, if one was at start.
     const std::filesystem::path& movedAside() const { return movedAside_; }

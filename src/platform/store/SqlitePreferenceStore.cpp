@@ -175,16 +175,16 @@ void SyncDirectory(const fs::path& dir) {
     close(fd);
 }
 
-// Renames the database and its companion files to "<name>.damaged-<stamp>",
+// Renames the database and its companion files to "<name>.<reason>-<stamp>",
 // adding a counter should that name be taken. A leftover rollback journal goes
 // too: SQLite would otherwise play it back into the fresh database.
-fs::path MoveAside(const fs::path& path) {
-    const std::string base = path.string() + ".damaged-" + UtcStamp();
+fs::path MoveAside(const fs::path& path, std::string_view reason = "damaged") {
+    const std::string base = path.string() + "." + std::string(reason) + "-" + UtcStamp();
     fs::path target = base;
     for (int n = 2; Exists(target); ++n) target = base + "-" + std::to_string(n);
 
     if (std::rename(path.c_str(), target.c_str()) != 0) {
-        ThrowForFile(path, "cannot move the damaged file aside: " + std::string(strerror(errno)));
+        ThrowForFile(path, "cannot move the file aside: " + std::string(strerror(errno)));
     }
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
         const std::string from = path.string() + suffix;
@@ -304,6 +304,20 @@ SqlitePreferenceStore::SqlitePreferenceStore(const std::filesystem::path& path)
 
 SqlitePreferenceStore::~SqlitePreferenceStore() = default;
 
+std::filesystem::path SqlitePreferenceStore::SetAside(const std::filesystem::path& path,
+                                                      std::string_view reason) {
+    const fs::path target = MoveAside(path, reason);
+    SyncDirectory(path.parent_path());
+    return target;
+}
+
+bool SqlitePreferenceStore::HasEntries() const {
+    std::lock_guard lock(impl_->mutex);
+    bool any = false;
+    RunQuery(impl_->db.get(), "SELECT 1 FROM entries LIMIT 1", [&](sqlite3_stmt*) { any = true; });
+    return any;
+}
+
 void SqlitePreferenceStore::Set(std::string_view name, std::string_view value) {
     std::lock_guard lock(impl_->mutex);
     sqlite3_stmt* stmt = impl_->upsert.get();
@@ -321,8 +335,13 @@ std::string SqlitePreferenceStore::Get(std::string_view name) const {
     if (rc == SQLITE_ROW) {
         value = ColumnText(stmt, 0);
     } else if (rc != SQLITE_DONE) {
-        platform_log::Error("preference store " + impl_->path.string() + ": reading " +
-                            std::string(name) + ": " + ErrorText(impl_->db.get()));
+        // A read that failed is not an absent entry: reading it as the default
+        // would let the caller write that default back over the stored value.
+        std::string message = "preference store " + impl_->path.string() +
+                              ": reading failed: " + ErrorText(impl_->db.get());
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        throw std::runtime_error(message);
     }
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
