@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "platform/crypto/Crypto.h"
 #include "platform/store/PreferenceStore.h"
 #include "storage/SecurityPrefs.h"
@@ -135,6 +139,38 @@ TEST_F(SecurityPrefsTest, DeleteKeyDeleteAllAndOtherSecrets) {
 
     SecurityPrefs::DeleteAll();
     EXPECT_TRUE(store.entries().empty());
+}
+
+TEST(SecurityPrefsBatch, LandsWholeOrNotAtAll) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("vornel-batch-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    {
+        SqlitePreferenceStore store(dir / "prefs.sqlite3");
+        SecurityPrefs::Install(store, kTestSecrets);
+        {
+            const SecurityPrefs::Batch outer;
+            SecurityPrefs::SetLong("Credit", 310);
+            {
+                const SecurityPrefs::Batch inner;  // nested: the outer one commits
+                SecurityPrefs::SetInt("SpinCount", 1);
+            }
+        }
+        EXPECT_EQ(SecurityPrefs::GetLong("Credit", 0), 310);
+        EXPECT_EQ(SecurityPrefs::GetInt("SpinCount", 0), 1);
+        try {
+            const SecurityPrefs::Batch failing;
+            SecurityPrefs::SetLong("Credit", 999);
+            throw std::runtime_error("a write failed");
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_EQ(SecurityPrefs::GetLong("Credit", 0), 310);
+        SecurityPrefs::SetInt("Bet", 1);  // the store works on after an aborted batch
+        EXPECT_EQ(SecurityPrefs::GetInt("Bet", 0), 1);
+        SecurityPrefs::Uninstall();
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(SecurityPrefsSetup, RefusesMalformedSecretsAndUseBeforeInstall) {

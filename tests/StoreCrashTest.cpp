@@ -31,7 +31,8 @@ long long ToNumber(const std::string& text) {
 
 // Starts the writer, lets it run for `runFor`, kills it with SIGKILL and
 // returns the last i it reported as written (0 when it reported none).
-long long RunAndKill(const fs::path& db, long long start, std::chrono::milliseconds runFor) {
+long long RunAndKill(const fs::path& db, long long start, std::chrono::milliseconds runFor,
+                     bool batch) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
     posix_spawn_file_actions_t actions;
@@ -41,7 +42,9 @@ long long RunAndKill(const fs::path& db, long long start, std::chrono::milliseco
     std::string program = STORE_WRITER_PATH;
     std::string dbArg = db.string();
     std::string startArg = std::to_string(start);
-    char* argv[] = {program.data(), dbArg.data(), startArg.data(), nullptr};
+    std::string batchArg = "--batch";
+    char* argv[] = {program.data(), dbArg.data(), startArg.data(),
+                    batch ? batchArg.data() : nullptr, nullptr};
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -77,7 +80,9 @@ long long RunAndKill(const fs::path& db, long long start, std::chrono::milliseco
     return std::stoll(output.substr(begin == std::string::npos ? 0 : begin + 1, end));
 }
 
-TEST(StoreCrashTest, WritesThatReturnedSurviveSigkill) {
+// Kills the writer 20 times at random moments and checks what survived.
+// `batch`: the two entries go in one batch, so they always agree.
+void KillRepeatedly(bool batch) {
     std::string pattern = (fs::temp_directory_path() / "storecrash-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const fs::path dir = pattern;
@@ -94,7 +99,7 @@ TEST(StoreCrashTest, WritesThatReturnedSurviveSigkill) {
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const long long reported =
-            RunAndKill(db, mirrored + 1, std::chrono::milliseconds(runMs(rng)));
+            RunAndKill(db, mirrored + 1, std::chrono::milliseconds(runMs(rng)), batch);
         reportedTotal += reported > 0 ? 1 : 0;
 
         SqlitePreferenceStore store(db);
@@ -103,14 +108,26 @@ TEST(StoreCrashTest, WritesThatReturnedSurviveSigkill) {
         const long long mirror = ToNumber(store.Get("mirror"));
         EXPECT_GE(now, reported);
         EXPECT_GE(now, counter);
-        EXPECT_TRUE(mirror == now || mirror == now - 1)
-            << "counter " << now << " mirror " << mirror;
+        if (batch) {
+            EXPECT_EQ(mirror, now);
+        } else {
+            EXPECT_TRUE(mirror == now || mirror == now - 1)
+                << "counter " << now << " mirror " << mirror;
+        }
         counter = now;
         mirrored = mirror;
     }
     // Without this the test could pass with a writer that never got going.
     EXPECT_GT(reportedTotal, 0);
     fs::remove_all(dir);
+}
+
+TEST(StoreCrashTest, WritesThatReturnedSurviveSigkill) {
+    KillRepeatedly(false);
+}
+
+TEST(StoreCrashTest, ABatchSurvivesWholeOrNotAtAll) {
+    KillRepeatedly(true);
 }
 
 }  // namespace

@@ -121,14 +121,18 @@ void Game::UpdateResult() {
     if (winNumber != nullptr && winNumber->text) winNumber->text->text = text::FormatN0(_win);
 
     const std::int64_t total = SecurityPrefs::GetLong("WinAll", 0) + _win;
-    // Stored before any counting, so a count-up cut off keeps the new balance.
-    SecurityPrefs::SetLong("Credit", _credit);
-    SecurityPrefs::SetLong("WinAll", total);
-    SecurityPrefs::SetInt("Bet", _bet);
-    SecurityPrefs::SetInt("SpinCount", SecurityPrefs::GetInt("SpinCount", 0) + 1);
-    SecurityPrefs::SetString("Reel", std::to_string(_reelIndex[0]) + "|" +
-                                         std::to_string(_reelIndex[1]) + "|" +
-                                         std::to_string(_reelIndex[2]));
+    // Stored before any counting, so a count-up cut off keeps the new balance;
+    // as one batch, so a kill never keeps the balance without the rest.
+    {
+        const SecurityPrefs::Batch settlement;
+        SecurityPrefs::SetLong("Credit", _credit);
+        SecurityPrefs::SetLong("WinAll", total);
+        SecurityPrefs::SetInt("Bet", _bet);
+        SecurityPrefs::SetInt("SpinCount", SecurityPrefs::GetInt("SpinCount", 0) + 1);
+        SecurityPrefs::SetString("Reel", std::to_string(_reelIndex[0]) + "|" +
+                                             std::to_string(_reelIndex[1]) + "|" +
+                                             std::to_string(_reelIndex[2]));
+    }
 
     if (_win >= 1 && IsSignedIn()) {
         for (int t : _winType) {

@@ -1,10 +1,12 @@
 #include "storage/SecurityPrefs.h"
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 #include <stdexcept>
 
 #include "platform/crypto/Crypto.h"
+#include "platform/log/PlatformLog.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/text/RegionalFormat.h"
 
@@ -184,6 +186,25 @@ std::string SecurityPrefs::GetString(std::string_view key, std::string_view defa
     std::string v = GetSecurityValue(key);
     if (v.empty()) return std::string(defaultValue);
     return v;
+}
+
+SecurityPrefs::Batch::Batch() : exceptions_(std::uncaught_exceptions()) {
+    Ready().store->BeginBatch();
+}
+
+SecurityPrefs::Batch::~Batch() {
+    State& s = state();
+    if (s.store == nullptr) return;
+    if (std::uncaught_exceptions() > exceptions_) {
+        s.store->AbortBatch();
+        return;
+    }
+    try {
+        s.store->CommitBatch();
+    } catch (const std::exception& e) {
+        // A destructor must not throw; the writes are lost as one, and said so.
+        platform_log::Error(e.what());
+    }
 }
 
 void SecurityPrefs::DeleteKey(std::string_view key) {

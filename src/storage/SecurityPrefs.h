@@ -45,6 +45,19 @@ class SecurityPrefs {
     static float GetFloat(std::string_view key, float defaultValue = 0.0f);
     static std::string GetString(std::string_view key, std::string_view defaultValue = "");
 
+    // The writes made while a Batch lives land in the store together; when
+    // the scope is left by an exception (a failed write) none of them do.
+    class Batch {
+    public:
+        Batch();
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        int exceptions_;
+    };
+
     static void DeleteKey(std::string_view key);
     static void DeleteAll();
     static void Save();

@@ -20,6 +20,14 @@ class PreferenceStore {
     virtual void DeleteAll() = 0;
     // Every write is already durable when it returns; Save only checkpoints.
     virtual void Save() = 0;
+
+    // Writes between BeginBatch and CommitBatch land together or not at all
+    // (a kill in between keeps none of them). Batches nest; the outermost
+    // commit makes them durable. A store without transactions writes at once.
+    virtual void BeginBatch() {}
+    virtual void CommitBatch() {}
+    // Drops the writes of the open batches (after a failed write).
+    virtual void AbortBatch() {}
 };
 
 // An in-memory store for tests and tools.
@@ -61,6 +69,9 @@ class SqlitePreferenceStore final : public PreferenceStore {
     void Delete(std::string_view name) override;
     void DeleteAll() override;
     void Save() override;
+    void BeginBatch() override;
+    void CommitBatch() override;
+    void AbortBatch() override;
 
     // True when the table holds at least one entry.
     bool HasEntries() const;

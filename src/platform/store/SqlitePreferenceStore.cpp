@@ -223,6 +223,7 @@ struct SqlitePreferenceStore::Impl {
     Stmt removeAll;
     // The statements are shared, so calls take turns.
     std::mutex mutex;
+    int batchDepth = 0;
 
     // Sets the connection up for use; the connection must already be open on a
     // file that is an empty or usable database.
@@ -309,6 +310,35 @@ std::filesystem::path SqlitePreferenceStore::SetAside(const std::filesystem::pat
     const fs::path target = MoveAside(path, reason);
     SyncDirectory(path.parent_path());
     return target;
+}
+
+void SqlitePreferenceStore::BeginBatch() {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->batchDepth++ > 0) return;
+    if (RunStatement(impl_->db.get(), "BEGIN IMMEDIATE") != SQLITE_OK) {
+        --impl_->batchDepth;
+        throw std::runtime_error("preference store " + impl_->path.string() +
+                                 ": cannot begin a batch: " + ErrorText(impl_->db.get()));
+    }
+}
+
+void SqlitePreferenceStore::CommitBatch() {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->batchDepth == 0) return;
+    if (--impl_->batchDepth > 0) return;
+    if (RunStatement(impl_->db.get(), "COMMIT") != SQLITE_OK) {
+        const std::string message = ErrorText(impl_->db.get());
+        RunStatement(impl_->db.get(), "ROLLBACK");
+        throw std::runtime_error("preference store " + impl_->path.string() +
+                                 ": cannot commit a batch: " + message);
+    }
+}
+
+void SqlitePreferenceStore::AbortBatch() {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->batchDepth == 0) return;
+    impl_->batchDepth = 0;
+    RunStatement(impl_->db.get(), "ROLLBACK");
 }
 
 bool SqlitePreferenceStore::HasEntries() const {
