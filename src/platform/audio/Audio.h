@@ -27,6 +27,8 @@ class AudioOutput {
     // The source's own clip, from the start, `delay` seconds from now.
     virtual void Play(const AudioSource& source, double delay) = 0;
     virtual void Stop(const AudioSource& source) = 0;
+    // The source is going away: stop it and drop whatever is kept for it.
+    virtual void Forget(const AudioSource& source) { Stop(source); }
     // Called once a frame by the frame loop: starts the delayed plays whose
     // time has come.
     virtual void Tick() {}
@@ -42,7 +44,11 @@ class SilentAudioOutput final : public AudioOutput {
 
 class AudioSource {
   public:
+    // The output must outlive the source.
     explicit AudioSource(AudioOutput& output) : output_(&output) {}
+    ~AudioSource() { output_->Forget(*this); }
+    AudioSource(const AudioSource&) = delete;
+    AudioSource& operator=(const AudioSource&) = delete;
 
     AudioClipRef clip;
     float volume = 1.0f;

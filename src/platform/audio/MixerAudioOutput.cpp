@@ -134,6 +134,12 @@ void MixerAudioOutput::Stop(const AudioSource& source) {
     if (it != impl_->channels.end()) Mix_HaltChannel(it->second);
 }
 
+void MixerAudioOutput::Forget(const AudioSource& source) {
+    // A later source at the same address must not inherit this one's plays.
+    Stop(source);
+    impl_->channels.erase(&source);
+}
+
 void MixerAudioOutput::Tick() {
     if (impl_->pending.empty()) return;
     const Uint64 now = SDL_GetTicks64();

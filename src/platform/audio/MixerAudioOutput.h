@@ -26,6 +26,7 @@ class MixerAudioOutput final : public AudioOutput {
     // the source changes or goes away during the delay.
     void Play(const AudioSource& source, double delay) override;
     void Stop(const AudioSource& source) override;
+    void Forget(const AudioSource& source) override;
     void Tick() override;
 
     // Whether the source's own channel is sounding now.
