@@ -157,7 +157,11 @@ struct TextRenderer::Layout {
 };
 
 TextRenderer::TextRenderer(SDL_Renderer* renderer, const ResourceCatalog& catalog)
-    : renderer_(renderer), catalog_(catalog), fontSets_(16), blocks_(256), fittedSizes_(256) {}
+    : renderer_(renderer),
+      catalog_(catalog),
+      fontSets_(16),
+      blocks_(256, kTextCacheBytes),
+      fittedSizes_(256) {}
 
 TextRenderer::~TextRenderer() = default;
 
@@ -377,7 +381,10 @@ const TextRenderer::Block* TextRenderer::GetBlock(const FontFiles& files, const 
             block.height = canvas->h;
         }
     }
-    return &blocks_.Insert(key, std::move(block));
+    // Cost in bytes of the texture, so a few very large texts cannot fill memory.
+    const auto bytes =
+        static_cast<std::size_t>(block.width) * static_cast<std::size_t>(block.height) * 4;
+    return &blocks_.Insert(key, std::move(block), bytes);
 }
 
 int TextRenderer::DrawnFontSize(const TextPart& text, const IntRect& rect, bool wraps,

@@ -63,6 +63,8 @@ class TextRenderer {
     float emojiHeight_ = 0.0f;
     bool emojiTried_ = false;
     LruCache<std::unique_ptr<Fonts>> fontSets_;
+    // Rendered texts: 256 at most, and 64 MiB of pixels at most.
+    static constexpr std::size_t kTextCacheBytes = std::size_t{64} << 20;
     LruCache<Block> blocks_;
     LruCache<int> fittedSizes_;
     std::vector<std::string> failedFonts_;  // reported once each
