@@ -171,10 +171,10 @@ TEST_F(ReelTest, SettlingMovesTheColumnOneRowWithoutACallback) {
 
 TEST_F(ReelTest, HighlightsOnlyAtRestButAlwaysStop) {
     reel->RunEffect(0);
-    Item* centre = reel->ItemAtRow(0);
-    EXPECT_TRUE(centre->isRunningEffect);
-    Start();  // the start ends the centre highlight
-    EXPECT_FALSE(centre->isRunningEffect);
+    Item* rowZero = reel->ItemAtRow(0);  // before the first spin: the row above the line
+    EXPECT_TRUE(rowZero->isRunningEffect);
+    Start();  // the start ends the row-0 highlight
+    EXPECT_FALSE(rowZero->isRunningEffect);
     reel->RunEffect(0);
     EXPECT_FALSE(reel->ItemAtRow(0)->isRunningEffect);
 }
