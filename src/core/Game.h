@@ -262,6 +262,9 @@ class Game : public Behaviour {
     // ("InitAds", "WWWBannerInfo", ...). A diagnostic the headless run prints
     // and the tests read; a service that is not wired yet shows up only here.
     std::vector<std::string> serviceLog;
+    // Appends to serviceLog, keeping the latest kServiceLogSize entries.
+    void NoteService(std::string call);
+    static constexpr std::size_t kServiceLogSize = 256;
 
   private:
     // The start-up values that depend on the store.

@@ -56,6 +56,11 @@ Game::Game(Engine& engine, const ScreenMetrics& screen, AudioOutput& audio, Game
 
 Game::~Game() = default;
 
+void Game::NoteService(std::string call) {
+    if (serviceLog.size() >= kServiceLogSize) serviceLog.erase(serviceLog.begin());
+    serviceLog.push_back(std::move(call));
+}
+
 void Game::Awake() {
     // 1. No physics runs, but the scene keeps the setting.
     engine_.SetGravity({0.0f, 0.0f, 0.0f});
@@ -82,7 +87,7 @@ void Game::Awake() {
     // 11. The real height arrives once the first banner has loaded; what is on
     // screen by then stays where it is.
     if (_ads != nullptr) {
-        serviceLog.emplace_back("InitAds");
+        NoteService("InitAds");
         _ads->InitAds([this, alive = node().lifetime()](float heightInPixels) {
             if (alive.expired()) return;
             BANNER_HEIGHT = WIN_SIZE.y * heightInPixels / screen_.height;
@@ -199,7 +204,7 @@ void Game::Start() {
     SignInSilently();
     RequestNotificationPermission();
     if (_videoAds != nullptr) {
-        serviceLog.emplace_back("InitializeAds");
+        NoteService("InitializeAds");
         _videoAds->InitializeAds([this, alive = node().lifetime()] {
             if (alive.expired() || _videoAds == nullptr) return;
             _videoAds->LoadAd();

@@ -6,7 +6,7 @@
 namespace vornel {
 
 void Game::ShowFreeCredits() {
-    serviceLog.emplace_back("ShowFreeCredits");
+    NoteService("ShowFreeCredits");
     Logger::Log("free-credits popup requested", "Game");
 }
 

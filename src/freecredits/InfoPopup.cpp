@@ -6,7 +6,7 @@
 namespace vornel {
 
 void Game::ShowInfo() {
-    serviceLog.emplace_back("ShowInfo");
+    NoteService("ShowInfo");
     Logger::Log("info popup requested", "Game");
 }
 

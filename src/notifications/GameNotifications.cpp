@@ -8,18 +8,18 @@
 namespace vornel {
 
 void Game::RegisterNotificationChannel() {
-    serviceLog.emplace_back("RegisterNotificationChannel");
+    NoteService("RegisterNotificationChannel");
 }
 
 void Game::RequestNotificationPermission() {
     // A timed sequence: the request's answer comes in a later frame, then the
     // schedule is rebuilt.
-    serviceLog.emplace_back("RequestNotificationPermission");
+    NoteService("RequestNotificationPermission");
     engine_.scheduler().WaitFrame(node().lifetime(), [this] { SendNotifications(); });
 }
 
 void Game::SendNotifications() {
-    serviceLog.emplace_back("SendNotifications");
+    NoteService("SendNotifications");
     Logger::Log("notification schedule rebuilt", "Game");
 }
 

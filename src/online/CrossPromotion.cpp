@@ -6,7 +6,7 @@
 namespace vornel {
 
 void Game::WWWBannerInfo() {
-    serviceLog.emplace_back("WWWBannerInfo");
+    NoteService("WWWBannerInfo");
     if (CROSS_URL.empty()) {
         Logger::Log("no cross-promotion server configured", "Game");
         return;

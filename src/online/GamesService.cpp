@@ -6,7 +6,7 @@
 namespace vornel {
 
 void Game::SignInSilently() {
-    serviceLog.emplace_back("SignInSilently");
+    NoteService("SignInSilently");
     Logger::Log("silent sign-in requested", "Game");
 }
 
@@ -16,16 +16,16 @@ bool Game::IsSignedIn() const {
 }
 
 void Game::ReportAchievement(const std::string& id, double) {
-    serviceLog.emplace_back("ReportAchievement " + id);
+    NoteService("ReportAchievement " + id);
 }
 
 void Game::ReportScore(std::int64_t score) {
-    serviceLog.emplace_back("ReportScore " + std::to_string(score));
+    NoteService("ReportScore " + std::to_string(score));
 }
 
 void Game::OnLeaderBoard() {
     PlaySound(buttonSound, 1.0f, 0.0);
-    serviceLog.emplace_back("OnLeaderBoard");
+    NoteService("OnLeaderBoard");
 }
 
 }  // namespace vornel

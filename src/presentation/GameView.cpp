@@ -99,7 +99,7 @@ Game::Layout Game::ComputeLayout() const {
 }
 
 void Game::InitGameView() {
-    serviceLog.emplace_back("InitGameView");
+    NoteService("InitGameView");
     if (gameView == nullptr) return;
     const Layout layout = ComputeLayout();
 
