@@ -123,6 +123,19 @@ TEST_F(Programs, ASeededGameOfTwentySpinsIsStoredAndRepeatable) {
               SummaryOf(first.out));
 }
 
+TEST_F(Programs, PressesGoToWhatIsOnTopAsAClickWould) {
+    // Two dialogs are open: the spin button under their dimmers gets nothing.
+    const Result blocked =
+        Execute(Slots("--frames 400 --gallery dialogs --press 'Spin Button@20'"));
+    EXPECT_NE(blocked.out.find("spins 0,"), std::string::npos) << blocked.out;
+    // The alert's "Ok Button" is the topmost of that name; then the prompt's "Later".
+    fs::remove_all(dir / "data");
+    const Result cleared = Execute(
+        Slots("--frames 400 --gallery dialogs --press 'Ok Button@20' --press 'Cancel Button@30' "
+              "--press 'Spin Button@50'"));
+    EXPECT_NE(cleared.out.find("spins 1,"), std::string::npos) << cleared.out;
+}
+
 TEST_F(Programs, PressesAndGalleriesAreChecked) {
     const Result badPress = Execute(Slots("--frames 2 --press 'Spin Button'"));
     EXPECT_EQ(badPress.exitCode, 2) << badPress.out;

@@ -194,17 +194,13 @@ PointerInput& GameApp::input() {
 }
 
 bool GameApp::Press(std::string_view name) {
-    if (impl_->engine->root().FindDescendant(name) == nullptr) return false;
+    if (FindTopmostNamed(impl_->engine->root(), name) == nullptr) return false;
     impl_->engine->PostEvent([this, name = std::string(name)] { PressNow(name); });
     return true;
 }
 
 void GameApp::PressNow(std::string_view name) {
-    if (Node* target = impl_->engine->root().FindDescendant(name)) {
-        const Vec2 centre = WorldRectOf(*target).centre;
-        impl_->input->PointerDown(centre);
-        impl_->input->PointerUp(centre);
-    }
+    ClickNamed(impl_->engine->root(), *impl_->input, name);
 }
 
 void GameApp::Pause(bool paused) {

@@ -19,19 +19,32 @@ std::optional<ScriptedPress> ScriptedPress::Parse(std::string_view text) {
     return ScriptedPress{std::string(text.substr(0, at)), frame};
 }
 
+Node* FindTopmostNamed(Node& root, std::string_view name) {
+    if (!root.active || root.destroyed()) return nullptr;
+    Node* found = root.name() == name ? &root : nullptr;
+    for (const auto& child : root.children()) {
+        if (Node* inChild = FindTopmostNamed(*child, name)) found = inChild;
+    }
+    return found;
+}
+
+bool ClickNamed(Node& root, PointerInput& input, std::string_view name) {
+    Node* node = FindTopmostNamed(root, name);
+    if (node == nullptr) return false;
+    const Vec2 centre = WorldRectOf(*node).centre;
+    input.PointerDown(centre);
+    input.PointerUp(centre);
+    return true;
+}
+
 void PressScript::BeforeFrame(std::int64_t frame, Engine& engine, PointerInput& input) const {
     for (const ScriptedPress& press : presses_) {
         if (press.frame != frame) continue;
         engine.PostEvent([&engine, &input, name = press.name] {
-            Node* node = engine.root().FindDescendant(name);
-            if (node == nullptr || node->destroyed()) {
+            if (!ClickNamed(engine.root(), input, name)) {
                 std::fprintf(stderr, "vornel-slots: --press: no node named \"%s\" on screen\n",
                              name.c_str());
-                return;
             }
-            const Vec2 centre = WorldRectOf(*node).centre;
-            input.PointerDown(centre);
-            input.PointerUp(centre);
         });
     }
 }

@@ -14,7 +14,17 @@
 namespace vornel {
 
 class Engine;
+class Node;
 class PointerInput;
+
+// The node named `name` drawn last (the topmost of its name: a dialog opened
+// later hides an earlier one's "Ok Button"), skipping inactive subtrees; none
+// when there is no such node.
+Node* FindTopmostNamed(Node& root, std::string_view name);
+
+// A pointer down and up at the centre of the topmost node named `name`, as a
+// player's click; what covers that point gets it. False when there is no node.
+bool ClickNamed(Node& root, PointerInput& input, std::string_view name);
 
 struct ScriptedPress {
     std::string name;
