@@ -3,17 +3,14 @@
 #include "core/Game.h"
 #include "platform/engine/Node.h"
 #include "platform/resources/ResourceCatalog.h"
+#include "support/ShippedResources.h"
 
 namespace vornel {
 namespace {
 
 class Builders : public ::testing::Test {
   protected:
-    Builders() : catalog(ResourceCatalog::Load(ResourceCatalog::DefaultDirectory())) {
-        Game::resources = &catalog;
-    }
-    ~Builders() override { Game::resources = nullptr; }
-    ResourceCatalog catalog;
+    testing::ShippedResources resources;
 };
 
 TEST_F(Builders, ZeroSizeTestIsSinglePrecision) {

@@ -8,17 +8,14 @@
 #include "presentation/Effect.h"
 #include "presentation/Number.h"
 #include "presentation/PopAnimation.h"
+#include "support/ShippedResources.h"
 
 namespace vornel {
 namespace {
 
 class Widgets : public ::testing::Test {
   protected:
-    Widgets() : catalog(ResourceCatalog::Load(ResourceCatalog::DefaultDirectory())) {
-        Game::resources = &catalog;
-    }
-    ~Widgets() override { Game::resources = nullptr; }
-    ResourceCatalog catalog;
+    testing::ShippedResources resources;
     Node& AddNode(const char* name) { return engine.root().AddChild(std::make_unique<Node>(name)); }
     // Runs frames of 1/60 s until the game clock reaches `t`.
     void RunUntil(double t) {
