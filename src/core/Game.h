@@ -41,6 +41,7 @@ class Number;
 class Reel;
 class ResourceCatalog;
 class LinkOpener;
+class NotificationService;
 class VideoAdsScript;
 
 using NodeTemplate = std::function<std::unique_ptr<Node>()>;
@@ -243,9 +244,18 @@ class Game : public Behaviour {
     void ShowFreeCredits();
     void WWWBannerInfo();
     void SignInSilently();
+    // ---- Notifications ----
     void RegisterNotificationChannel();
     void RequestNotificationPermission();
+    // Rebuilds the whole schedule: at start-up and on going to the background.
     void SendNotifications();
+    // By date: "xxxx-12-25" every year, "2024-11-29" once; fires at a random
+    // hour from 12:00 to 20:00, local time.
+    void SendNotification(int id, std::string_view fireDate, std::string_view title,
+                          std::string_view message);
+    // By delay: `delaySecond` seconds from now; below 1 nothing happens.
+    void SendNotification(int id, std::int64_t delaySecond, std::string_view title,
+                          std::string_view message);
 
     // Where the builders load pictures from; set by the app before the scene is
     // made. None: every picture loads as none.
@@ -253,6 +263,8 @@ class Game : public Behaviour {
 
     // Opens store pages and links; none: nothing opens.
     LinkOpener* linkOpener = nullptr;
+    // The local-notification service; none: nothing is scheduled.
+    NotificationService* notifications = nullptr;
 
     // The engine the controller runs on.
     Engine& engine() const { return engine_; }

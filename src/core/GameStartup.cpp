@@ -200,9 +200,11 @@ void Game::Start() {
     if (openCount >= 1) WWWBannerInfo();
     SecurityPrefs::SetInt("OpenCount", openCount + 1);
 
-    // 31-33.
+    // 31-33. The permission question may still be open while the schedule is
+    // rebuilt: entries are handed on whether or not posting is allowed.
     SignInSilently();
     RequestNotificationPermission();
+    SendNotifications();
     if (_videoAds != nullptr) {
         NoteService("InitializeAds");
         _videoAds->InitializeAds([this, alive = node().lifetime()] {

@@ -4,15 +4,46 @@
 
 namespace vornel {
 
+std::chrono::seconds SystemUtcOffset(UtcTime when) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(when);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return std::chrono::seconds{local.tm_gmtoff};
+}
+
 UtcTicks SystemWallClock::UtcNowTicks() const {
     return std::chrono::floor<Ticks>(std::chrono::system_clock::now());
 }
 
 std::chrono::seconds SystemWallClock::UtcOffset(UtcTime when) const {
-    const std::time_t t = std::chrono::system_clock::to_time_t(when);
-    std::tm local{};
-    localtime_r(&t, &local);
-    return std::chrono::seconds{local.tm_gmtoff};
+    return SystemUtcOffset(when);
+}
+
+UtcTime LocalToUtc(const WallClock& clock, std::chrono::local_seconds local) {
+    using namespace std::chrono;
+    // Real zones change their offset at most once in two days, so the offsets a
+    // day before and a day after are the only two that can apply.
+    const UtcTime reading{local.time_since_epoch()};
+    const seconds before = clock.UtcOffset(reading - days{1});
+    const seconds after = clock.UtcOffset(reading + days{1});
+    const UtcTime withBefore = reading - before;
+    const UtcTime withAfter = reading - after;
+    const bool beforeFits = clock.UtcOffset(withBefore) == before;
+    const bool afterFits = clock.UtcOffset(withAfter) == after;
+    if (beforeFits && afterFits) return std::min(withBefore, withAfter);
+    if (afterFits) return withAfter;
+    return withBefore;  // fits, or the reading falls in a gap
+}
+
+ShiftedWallClock::ShiftedWallClock(UtcTicks start, bool followsRealTime)
+    : start_(start), followsRealTime_(followsRealTime), launched_(std::chrono::steady_clock::now()) {}
+
+UtcTicks ShiftedWallClock::UtcNowTicks() const {
+    UtcTicks now = start_ + advanced_;
+    if (followsRealTime_) {
+        now += std::chrono::floor<Ticks>(std::chrono::steady_clock::now() - launched_);
+    }
+    return now;
 }
 
 }  // namespace vornel

@@ -33,6 +33,32 @@ class SystemWallClock final : public WallClock {
     std::chrono::seconds UtcOffset(UtcTime when) const override;
 };
 
+// The UTC instant at which `clock`'s zone reads `local`. A reading that comes
+// twice (the hour repeated when the clocks go back) is the first of the two; one
+// that never comes (the hour skipped when they go forward) is read with the
+// offset from before the change, so it lands the change's length later.
+UtcTime LocalToUtc(const WallClock& clock, std::chrono::local_seconds local);
+
+// Seconds east of UTC of the machine's time zone (TZ honoured) at `when`.
+std::chrono::seconds SystemUtcOffset(UtcTime when);
+
+// The machine's time zone on a UTC clock that starts at a chosen instant (the
+// testers' --now). Headless runs move it on frame by frame with Advance; a
+// window's clock also runs on by itself with real time.
+class ShiftedWallClock final : public WallClock {
+  public:
+    ShiftedWallClock(UtcTicks start, bool followsRealTime);
+    UtcTicks UtcNowTicks() const override;
+    std::chrono::seconds UtcOffset(UtcTime when) const override { return SystemUtcOffset(when); }
+    void Advance(Ticks by) { advanced_ += by; }
+
+  private:
+    UtcTicks start_;
+    bool followsRealTime_;
+    std::chrono::steady_clock::time_point launched_;
+    Ticks advanced_{0};
+};
+
 // A clock that tests and tools set by hand.
 class ManualWallClock final : public WallClock {
   public:

@@ -1,0 +1,63 @@
+#pragma once
+
+// Where a due notification is shown: the desktop's notification server over
+// the session D-Bus, or nowhere (quiet runs write down what they would show).
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vornel {
+
+struct DesktopNotification {
+    std::string title;  // shown as written
+    std::string body;   // shown as written: markup characters are escaped on the way
+    std::string smallIconFile;  // absolute paths of the PNGs; empty: none
+    std::string largeIconFile;
+};
+
+class NotificationPoster {
+  public:
+    // The desktop's id of the shown notification, or none when it failed.
+    using Done = std::function<void(std::optional<std::uint32_t> trayId)>;
+
+    virtual ~NotificationPoster() = default;
+    // Hands the notification on. `done` runs exactly once, on the caller's
+    // thread: at once or from a later Poll. The poster must outlive neither
+    // the caller's state: whoever owns `done`'s captures outlives the poster.
+    virtual void Post(const DesktopNotification& notification, Done done) = 0;
+    // Takes a shown notification away from the tray; best effort.
+    virtual void Close(std::uint32_t trayId) = 0;
+    // Handles replies that have arrived; never blocks.
+    virtual void Poll() {}
+    // Waits up to `limit` for every posted notification's answer.
+    virtual void WaitIdle(std::chrono::milliseconds limit) { (void)limit; }
+};
+
+// Shows nothing; keeps what it was asked to show.
+class RecordingNotificationPoster final : public NotificationPoster {
+  public:
+    void Post(const DesktopNotification& notification, Done done) override {
+        posted.push_back(notification);
+        done(static_cast<std::uint32_t>(posted.size()));
+    }
+    void Close(std::uint32_t trayId) override { closed.push_back(trayId); }
+    std::vector<DesktopNotification> posted;
+    std::vector<std::uint32_t> closed;
+};
+
+// org.freedesktop.Notifications on the session bus, with `appName`. Connects
+// on the first post; without a session bus or a server every post fails (and
+// the first failure is reported on the error log), so the entry stays scheduled.
+std::unique_ptr<NotificationPoster> MakeDbusNotificationPoster(std::string appName);
+
+// "a < b & c" -> "a &lt; b &amp; c": the body may be read as markup.
+std::string EscapeBodyMarkup(std::string_view text);
+// "file:///a%20b.png" for "/a b.png".
+std::string FileUri(std::string_view absolutePath);
+
+}  // namespace vornel

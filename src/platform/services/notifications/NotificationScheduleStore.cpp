@@ -1,0 +1,350 @@
+#include "platform/services/notifications/NotificationScheduleStore.h"
+
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+
+#include "platform/store/SqliteSupport.h"
+
+namespace vornel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace sqlite;
+using namespace std::chrono;
+
+constexpr std::string_view kLabel = "notification schedule";
+
+constexpr const char* kSchema = R"(
+CREATE TABLE IF NOT EXISTS channels(
+  id TEXT PRIMARY KEY, name TEXT NOT NULL, description TEXT NOT NULL,
+  importance INTEGER NOT NULL, grp TEXT NOT NULL, bypass_dnd INTEGER NOT NULL,
+  show_badge INTEGER NOT NULL, lights INTEGER NOT NULL, vibration INTEGER NOT NULL,
+  lock_screen_visibility INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS entries(
+  id INTEGER PRIMARY KEY, channel TEXT NOT NULL, title TEXT NOT NULL, text TEXT NOT NULL,
+  small_icon TEXT NOT NULL, large_icon TEXT NOT NULL,
+  fire_utc INTEGER NOT NULL, fire_local TEXT NOT NULL,
+  state TEXT NOT NULL CHECK(state IN ('scheduled', 'delivered')),
+  delivered_utc INTEGER, revision INTEGER NOT NULL, not_before INTEGER, tray_id INTEGER);
+CREATE INDEX IF NOT EXISTS entries_due ON entries(state, fire_utc);
+CREATE TABLE IF NOT EXISTS permission(
+  one INTEGER PRIMARY KEY CHECK(one = 1), status TEXT NOT NULL, refusals INTEGER NOT NULL);
+)";
+
+constexpr const char* kEntryColumns =
+    "id, channel, title, text, small_icon, large_icon, fire_utc, fire_local, state, "
+    "delivered_utc, revision, not_before, tray_id";
+
+// A file with tables of our names but other columns is not ours: reading it
+// would fail on every call. Each probe must prepare on a file of this kind.
+std::optional<std::string> FindForeignShape(sqlite3* db) {
+    const std::string probes[] = {
+        "SELECT id, name, description, importance, grp, bypass_dnd, show_badge, lights, "
+        "vibration, lock_screen_visibility FROM channels",
+        std::string("SELECT ") + kEntryColumns + " FROM entries",
+        "SELECT one, status, refusals FROM permission",
+    };
+    for (const std::string& sql : probes) {
+        Stmt stmt;
+        if (Prepare(db, sql.c_str(), stmt) == SQLITE_OK) continue;
+        const std::string why = ErrorText(db);
+        if (why.rfind("no such table", 0) == 0) continue;  // created on open
+        return "not a notification schedule: " + why;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> ColumnOptional(sqlite3_stmt* stmt, int column) {
+    if (sqlite3_column_type(stmt, column) == SQLITE_NULL) return std::nullopt;
+    return sqlite3_column_int64(stmt, column);
+}
+
+}  // namespace
+
+std::string FormatLocalReading(local_seconds local) {
+    const auto day = floor<days>(local);
+    const year_month_day ymd{day};
+    const hh_mm_ss hms{local - day};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d", int(ymd.year()),
+                  unsigned(ymd.month()), unsigned(ymd.day()), int(hms.hours().count()),
+                  int(hms.minutes().count()), int(hms.seconds().count()));
+    return text;
+}
+
+std::optional<local_seconds> ParseLocalReading(std::string_view text) {
+    if (text.size() != 19) return std::nullopt;
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, used = 0;
+    const std::string copy(text);
+    if (std::sscanf(copy.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &used) !=
+            6 ||
+        used != 19 || copy[4] != '-' || copy[7] != '-' || copy[10] != 'T' || copy[13] != ':' ||
+        copy[16] != ':') {
+        return std::nullopt;
+    }
+    const year_month_day ymd{year{y}, month(static_cast<unsigned>(mo)),
+                             day(static_cast<unsigned>(d))};
+    if (!ymd.ok() || h > 23 || mi > 59 || s > 59 || h < 0 || mi < 0 || s < 0) return std::nullopt;
+    return local_days{ymd} + hours{h} + minutes{mi} + seconds{s};
+}
+
+std::string FormatUtcIso(UtcTime utc) {
+    return FormatLocalReading(local_seconds{utc.time_since_epoch()}) + "Z";
+}
+
+std::optional<UtcTime> ParseUtcIso(std::string_view text) {
+    if (text.size() != 20 || text.back() != 'Z') return std::nullopt;
+    const auto local = ParseLocalReading(text.substr(0, 19));
+    if (!local) return std::nullopt;
+    return UtcTime{local->time_since_epoch()};
+}
+
+struct NotificationScheduleStore::Impl {
+    std::string path;
+    Db db;
+    int batchDepth = 0;
+
+    [[noreturn]] void Fail(const std::string& what) const {
+        throw std::runtime_error(std::string(kLabel) + " " + path + ": " + what + ": " +
+                                 ErrorText(db.get()));
+    }
+
+    // Prepares, binds with `bind`, and steps to the end, handing rows to `row`.
+    void Run(const std::string& sql, const std::function<void(sqlite3_stmt*)>& bind,
+             const std::function<void(sqlite3_stmt*)>& row = {}) const {
+        Stmt stmt;
+        if (Prepare(db.get(), sql.c_str(), stmt) != SQLITE_OK) Fail("cannot prepare");
+        if (bind) bind(stmt.get());
+        int rc;
+        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+            if (row) row(stmt.get());
+        }
+        if (rc != SQLITE_DONE) Fail("cannot run");
+    }
+
+    static ScheduledEntry ReadEntry(sqlite3_stmt* s) {
+        ScheduledEntry e;
+        e.id = sqlite3_column_int(s, 0);
+        e.channel = ColumnText(s, 1);
+        e.record.title = ColumnText(s, 2);
+        e.record.text = ColumnText(s, 3);
+        e.record.smallIcon = ColumnText(s, 4);
+        e.record.largeIcon = ColumnText(s, 5);
+        e.fireUtc = UtcTime{seconds{sqlite3_column_int64(s, 6)}};
+        // The local reading is only what it was computed for; the instant decides.
+        e.record.fireTime = ParseLocalReading(ColumnText(s, 7))
+                                .value_or(local_seconds{e.fireUtc.time_since_epoch()});
+        e.delivered = ColumnText(s, 8) == "delivered";
+        if (auto v = ColumnOptional(s, 9)) e.deliveredUtc = UtcTime{seconds{*v}};
+        e.revision = sqlite3_column_int64(s, 10);
+        if (auto v = ColumnOptional(s, 11)) e.notBefore = UtcTime{seconds{*v}};
+        if (auto v = ColumnOptional(s, 12)) e.trayId = static_cast<std::uint32_t>(*v);
+        return e;
+    }
+
+    std::vector<ScheduledEntry> Entries(const std::string& where,
+                                        const std::function<void(sqlite3_stmt*)>& bind) const {
+        std::vector<ScheduledEntry> out;
+        Run(std::string("SELECT ") + kEntryColumns + " FROM entries " + where, bind,
+            [&](sqlite3_stmt* s) { out.push_back(ReadEntry(s)); });
+        return out;
+    }
+};
+
+NotificationScheduleStore::NotificationScheduleStore(const std::optional<fs::path>& path)
+    : impl_(std::make_unique<Impl>()) {
+    if (path) {
+        impl_->path = path->string();
+        OpenedDatabase opened = OpenChecked(*path, kLabel, FindForeignShape);
+        impl_->db = std::move(opened.db);
+        movedAside_ = std::move(opened.movedAside);
+        ConfigureDurable(impl_->db.get(), *path, kLabel);
+    } else {
+        impl_->path = ":memory:";
+        sqlite3* raw = nullptr;
+        const int rc = sqlite3_open(":memory:", &raw);
+        impl_->db.reset(raw);
+        if (rc != SQLITE_OK) impl_->Fail("cannot open");
+    }
+    if (sqlite3_exec(impl_->db.get(), kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        impl_->Fail("cannot set up");
+    }
+}
+
+NotificationScheduleStore::~NotificationScheduleStore() = default;
+
+void NotificationScheduleStore::PutChannel(const NotificationChannel& c) {
+    impl_->Run(
+        "INSERT OR REPLACE INTO channels VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
+        [&](sqlite3_stmt* s) {
+            BindText(s, 1, c.id);
+            BindText(s, 2, c.name);
+            BindText(s, 3, c.description);
+            sqlite3_bind_int(s, 4, static_cast<int>(c.importance));
+            BindText(s, 5, c.group);
+            sqlite3_bind_int(s, 6, c.canBypassDnd);
+            sqlite3_bind_int(s, 7, c.canShowBadge);
+            sqlite3_bind_int(s, 8, c.enableLights);
+            sqlite3_bind_int(s, 9, c.enableVibration);
+            sqlite3_bind_int(s, 10, static_cast<int>(c.lockScreenVisibility));
+        });
+}
+
+std::optional<NotificationChannel> NotificationScheduleStore::FindChannel(std::string_view id) const {
+    std::optional<NotificationChannel> found;
+    impl_->Run(
+        "SELECT id, name, description, importance, grp, bypass_dnd, show_badge, lights, "
+        "vibration, lock_screen_visibility FROM channels WHERE id = ?1",
+        [&](sqlite3_stmt* s) { BindText(s, 1, id); },
+        [&](sqlite3_stmt* s) {
+            NotificationChannel c;
+            c.id = ColumnText(s, 0);
+            c.name = ColumnText(s, 1);
+            c.description = ColumnText(s, 2);
+            c.importance = static_cast<NotificationImportance>(sqlite3_column_int(s, 3));
+            c.group = ColumnText(s, 4);
+            c.canBypassDnd = sqlite3_column_int(s, 5) != 0;
+            c.canShowBadge = sqlite3_column_int(s, 6) != 0;
+            c.enableLights = sqlite3_column_int(s, 7) != 0;
+            c.enableVibration = sqlite3_column_int(s, 8) != 0;
+            c.lockScreenVisibility = static_cast<LockScreenVisibility>(sqlite3_column_int(s, 9));
+            found = c;
+        });
+    return found;
+}
+
+std::optional<ScheduledEntry> NotificationScheduleStore::Find(int id) const {
+    auto found = impl_->Entries("WHERE id = ?1", [&](sqlite3_stmt* s) { sqlite3_bind_int(s, 1, id); });
+    if (found.empty()) return std::nullopt;
+    return found.front();
+}
+
+void NotificationScheduleStore::Put(int id, std::string_view channel,
+                                    const NotificationRecord& r, UtcTime fireUtc) {
+    impl_->Run(
+        "INSERT INTO entries(id, channel, title, text, small_icon, large_icon, fire_utc, "
+        "fire_local, state, delivered_utc, revision, not_before, tray_id) "
+        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 'scheduled', NULL, 1, NULL, NULL) "
+        "ON CONFLICT(id) DO UPDATE SET channel = excluded.channel, title = excluded.title, "
+        "text = excluded.text, small_icon = excluded.small_icon, large_icon = "
+        "excluded.large_icon, fire_utc = excluded.fire_utc, fire_local = excluded.fire_local, "
+        "state = 'scheduled', delivered_utc = NULL, revision = revision + 1, not_before = NULL, "
+        "tray_id = NULL",
+        [&](sqlite3_stmt* s) {
+            sqlite3_bind_int(s, 1, id);
+            BindText(s, 2, channel);
+            BindText(s, 3, r.title);
+            BindText(s, 4, r.text);
+            BindText(s, 5, r.smallIcon);
+            BindText(s, 6, r.largeIcon);
+            sqlite3_bind_int64(s, 7, fireUtc.time_since_epoch().count());
+            BindText(s, 8, FormatLocalReading(r.fireTime));
+        });
+}
+
+void NotificationScheduleStore::Remove(int id) {
+    impl_->Run("DELETE FROM entries WHERE id = ?1",
+               [&](sqlite3_stmt* s) { sqlite3_bind_int(s, 1, id); });
+}
+
+std::vector<ScheduledEntry> NotificationScheduleStore::All() const {
+    return impl_->Entries("ORDER BY fire_utc, id", {});
+}
+
+std::vector<ScheduledEntry> NotificationScheduleStore::Due(UtcTime now) const {
+    return impl_->Entries(
+        "WHERE state = 'scheduled' AND fire_utc <= ?1 AND (not_before IS NULL OR not_before <= "
+        "?1) ORDER BY fire_utc, id",
+        [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, now.time_since_epoch().count()); });
+}
+
+bool NotificationScheduleStore::AnyDue(UtcTime now) const {
+    bool any = false;
+    impl_->Run("SELECT 1 FROM entries WHERE state = 'scheduled' AND fire_utc <= ?1 LIMIT 1",
+               [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, now.time_since_epoch().count()); },
+               [&](sqlite3_stmt*) { any = true; });
+    return any;
+}
+
+bool NotificationScheduleStore::Claim(const ScheduledEntry& e, UtcTime now, UtcTime until) {
+    impl_->Run(
+        "UPDATE entries SET not_before = ?3 WHERE id = ?1 AND revision = ?2 AND state = "
+        "'scheduled' AND (not_before IS NULL OR not_before <= ?4)",
+        [&](sqlite3_stmt* s) {
+            sqlite3_bind_int(s, 1, e.id);
+            sqlite3_bind_int64(s, 2, e.revision);
+            sqlite3_bind_int64(s, 3, until.time_since_epoch().count());
+            sqlite3_bind_int64(s, 4, now.time_since_epoch().count());
+        });
+    return sqlite3_changes(impl_->db.get()) == 1;
+}
+
+void NotificationScheduleStore::MarkDelivered(const ScheduledEntry& e, UtcTime at,
+                                              std::optional<std::uint32_t> trayId) {
+    impl_->Run(
+        "UPDATE entries SET state = 'delivered', delivered_utc = ?3, not_before = NULL, "
+        "tray_id = ?4 WHERE id = ?1 AND revision = ?2",
+        [&](sqlite3_stmt* s) {
+            sqlite3_bind_int(s, 1, e.id);
+            sqlite3_bind_int64(s, 2, e.revision);
+            sqlite3_bind_int64(s, 3, at.time_since_epoch().count());
+            if (trayId) {
+                sqlite3_bind_int64(s, 4, *trayId);
+            } else {
+                sqlite3_bind_null(s, 4);
+            }
+        });
+}
+
+void NotificationScheduleStore::Release(const ScheduledEntry& e, UtcTime retryAt) {
+    impl_->Run("UPDATE entries SET not_before = ?3 WHERE id = ?1 AND revision = ?2",
+               [&](sqlite3_stmt* s) {
+                   sqlite3_bind_int(s, 1, e.id);
+                   sqlite3_bind_int64(s, 2, e.revision);
+                   sqlite3_bind_int64(s, 3, retryAt.time_since_epoch().count());
+               });
+}
+
+StoredPermission NotificationScheduleStore::Permission() const {
+    StoredPermission p;
+    impl_->Run("SELECT status, refusals FROM permission WHERE one = 1", {}, [&](sqlite3_stmt* s) {
+        // An unknown word reads as never asked: the player is asked again.
+        p.status = ParsePermissionStatus(ColumnText(s, 0)).value_or(PermissionStatus::NotRequested);
+        p.refusals = sqlite3_column_int(s, 1);
+    });
+    return p;
+}
+
+void NotificationScheduleStore::SetPermission(const StoredPermission& p) {
+    impl_->Run("INSERT OR REPLACE INTO permission VALUES(1, ?1, ?2)", [&](sqlite3_stmt* s) {
+        BindText(s, 1, ToString(p.status));
+        sqlite3_bind_int(s, 2, p.refusals);
+    });
+}
+
+void NotificationScheduleStore::BeginBatch() {
+    if (impl_->batchDepth++ > 0) return;
+    if (RunStatement(impl_->db.get(), "BEGIN IMMEDIATE") != SQLITE_OK) {
+        --impl_->batchDepth;
+        impl_->Fail("cannot begin a batch");
+    }
+}
+
+void NotificationScheduleStore::CommitBatch() {
+    if (impl_->batchDepth == 0 || --impl_->batchDepth > 0) return;
+    if (RunStatement(impl_->db.get(), "COMMIT") != SQLITE_OK) {
+        const std::string why = ErrorText(impl_->db.get());
+        RunStatement(impl_->db.get(), "ROLLBACK");
+        throw std::runtime_error(std::string(kLabel) + " " + impl_->path +
+                                 ": cannot commit a batch: " + why);
+    }
+}
+
+void NotificationScheduleStore::AbortBatch() {
+    if (impl_->batchDepth == 0) return;
+    impl_->batchDepth = 0;
+    RunStatement(impl_->db.get(), "ROLLBACK");
+}
+
+}  // namespace vornel
