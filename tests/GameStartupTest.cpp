@@ -135,11 +135,10 @@ TEST_F(StartUp, SecondLaunchReadsBackCountsAndFetchesTheCrossPromotion) {
 
 TEST_F(StartUp, CallsTheServicesInOrder) {
     const Game& g = Launch();
-    engine->RunFrame(1.0 / 60.0);  // the permission request answers a frame later
     const std::vector<std::string> expected{
-        "InitAds",          "RegisterNotificationChannel",   "InitGameView",
-        "SignInSilently",   "RequestNotificationPermission", "InitializeAds",
-        "SendNotifications"};
+        "InitAds",        "RegisterNotificationChannel",   "InitGameView",
+        "SignInSilently", "RequestNotificationPermission", "SendNotifications",
+        "InitializeAds"};
     EXPECT_EQ(g.serviceLog, expected);
     EXPECT_TRUE(ads.initStarted());
     EXPECT_TRUE(videoAds.initStarted());

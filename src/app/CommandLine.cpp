@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/ScriptedPresses.h"
+#include "app/SettingsOverrides.h"
+#include "platform/services/notifications/NotificationScheduleStore.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -79,6 +81,25 @@ std::optional<int> CommandLine::Parse(int argc, const char* const* argv, Command
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
 
+    std::string now, dump;
+    app.add_option("--now", now,
+                   "Start the game's UTC clock at this instant, such as 2026-12-24T09:30:00Z "
+                   "(headless it moves on with the frames; TZ gives the zone)");
+    std::string keys;
+    for (const std::string& line : KnownSettingKeys()) keys += "\n    " + line;
+    app.add_option("--set", out.sets,
+                   "Override one build setting, SECTION.KEY=VALUE (repeatable). Keys:" + keys)
+        ->check([](const std::string& v) { return ParseSettingOverride(v).error; });
+    app.add_option("--dump", dump,
+                   "After the last frame, write the state, the service calls, the notification "
+                   "schedule and every node as JSON to this file");
+    auto* listOpt = app.add_flag("--notifications", out.listNotifications,
+                                 "Print the notification schedule and exit");
+    app.add_flag("--json", out.json, "With --notifications: print it as JSON")->needs(listOpt);
+    app.add_flag("--deliver-due-notifications", out.deliverDueNotifications,
+                 "Show the notifications that are due on the desktop and exit (no window)")
+        ->excludes(listOpt);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -105,6 +126,17 @@ std::optional<int> CommandLine::Parse(int argc, const char* const* argv, Command
         }
         out.screen.safeArea = r;
     }
+    if (!now.empty()) {
+        out.now = ParseUtcIso(now);
+        if (!out.now) {
+            std::fprintf(stderr,
+                         "vornel-slots: --now wants a UTC instant YYYY-MM-DDTHH:MM:SSZ, such as "
+                         "2026-12-24T09:30:00Z (got \"%s\")\n",
+                         now.c_str());
+            return 2;
+        }
+    }
+    if (!dump.empty()) out.dump = dump;
     if (!dataDir.empty()) out.dataDir = dataDir;
     if (!settingsFile.empty()) out.settingsFile = settingsFile;
     if (!assetsDir.empty()) out.assetsDir = assetsDir;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/Clock.h"
 #include "platform/engine/Screen.h"
 
 namespace vornel {
@@ -24,6 +25,19 @@ struct CommandLine {
     // A page of the screen's pieces on show ("widgets", "dialogs"), or empty.
     std::string gallery;
     ScreenMetrics screen;  // window size, safe area, dpi
+
+    // ---- Testers' tools ----
+    // The UTC clock starts here (headless: it moves on with the frames).
+    std::optional<UtcTime> now;
+    // "SECTION.KEY=VALUE" overrides of the build settings, checked already.
+    std::vector<std::string> sets;
+    // After the last frame: the state, the services, the schedule and the nodes as JSON.
+    std::optional<std::filesystem::path> dump;
+
+    // ---- Commands that run instead of the game ----
+    bool listNotifications = false;  // print the schedule and exit
+    bool json = false;               // ... as JSON
+    bool deliverDueNotifications = false;
 
     // Parses the arguments. Returns the exit code when the program should stop
     // at once (after --help or --version: 0; after a usage error: 2), having

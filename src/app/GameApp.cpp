@@ -1,11 +1,19 @@
 #include "app/GameApp.h"
 
 #include "app/Gallery.h"
+#include "app/NotificationCommands.h"
 #include "app/ScriptedPresses.h"
+#include "app/SettingsOverrides.h"
 #include "platform/engine/Geometry.h"
 #include "platform/input/PointerInput.h"
 #include "platform/log/PlatformLog.h"
+#include "platform/services/HostBridge.h"
 #include "platform/services/LinkOpener.h"
+#include "platform/services/notifications/LocalNotificationCenter.h"
+#include "platform/services/notifications/NotificationPoster.h"
+#include "platform/services/notifications/NotificationScheduleStore.h"
+#include "platform/services/notifications/OverlayNotificationScreens.h"
+#include "platform/services/notifications/SystemdUserTimer.h"
 
 #include <filesystem>
 #include <random>
@@ -14,6 +22,7 @@
 #include "ads/AdsScript.h"
 #include "ads/VideoAdsScript.h"
 #include "core/Game.h"
+#include "notifications/Utilities.h"
 #include "online/GameServiceIds.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/CreateAudioOutput.h"
@@ -36,23 +45,6 @@ url =
 )";
 
 namespace {
-
-Settings LoadSettings(const CommandLine& options) {
-    Settings settings = Settings::Parse(kBuiltInSettings, "built-in settings");
-    if (options.settingsFile) {
-        // Asked for by name: a missing or broken file is an error, not a fallback.
-        settings.Merge(Settings::Load(*options.settingsFile));
-        return settings;
-    }
-    for (const char* candidate : {VORNEL_INSTALLED_CONFIG, VORNEL_SOURCE_CONFIG}) {
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(candidate, ec)) {
-            settings.Merge(Settings::Load(candidate));
-            break;
-        }
-    }
-    return settings;
-}
 
 std::uint64_t FreshSeed() {
     std::random_device device;
@@ -96,12 +88,36 @@ AudioClipRef Clip(const ResourceCatalog& catalog, const char* name) {
 
 }  // namespace
 
+Settings LoadSettings(const CommandLine& options) {
+    Settings settings = Settings::Parse(kBuiltInSettings, "built-in settings");
+    if (options.settingsFile) {
+        // Asked for by name: a missing or broken file is an error, not a fallback.
+        settings.Merge(Settings::Load(*options.settingsFile));
+    } else {
+        for (const char* candidate : {VORNEL_INSTALLED_CONFIG, VORNEL_SOURCE_CONFIG}) {
+            std::error_code ec;
+            if (std::filesystem::is_regular_file(candidate, ec)) {
+                settings.Merge(Settings::Load(candidate));
+                break;
+            }
+        }
+    }
+    ApplyOverrides(settings, options.sets);
+    return settings;
+}
+
+std::unique_ptr<WallClock> MakeClock(const CommandLine& options) {
+    if (!options.now) return std::make_unique<SystemWallClock>();
+    // Headless frames run as fast as they go: their clock moves by the frames.
+    return std::make_unique<ShiftedWallClock>(UtcTicks{*options.now}, !options.headless);
+}
+
 struct GameApp::Impl {
     Settings settings;
     std::filesystem::path dataDir;
     std::unique_ptr<SqlitePreferenceStore> store;
     SeededRandom random;
-    SystemWallClock clock;
+    std::unique_ptr<WallClock> clock;
     ResourceCatalog resources;
     std::unique_ptr<AudioOutput> audio;
     AdsScript ads;
@@ -110,27 +126,42 @@ struct GameApp::Impl {
     Game* game = nullptr;
     std::unique_ptr<LinkOpener> links;
     std::unique_ptr<PointerInput> input;
+    ScreenMetrics screen;
+    // The local-notification service and what it is made of.
+    std::unique_ptr<NotificationScheduleStore> notificationStore;
+    std::unique_ptr<NotificationPoster> notificationPoster;
+    std::unique_ptr<OverlayNotificationScreens> notificationScreens;
+    std::unique_ptr<SystemdUserTimer> notificationTimer;
+    std::unique_ptr<LocalNotificationCenter> notifications;
+    std::unique_ptr<DesktopHostBridge> host;
     PressScript presses;
     std::string gallery;
+    bool headless = false;
     std::int64_t frame = 0;
 
     explicit Impl(const CommandLine& options)
         : settings(LoadSettings(options)),
           dataDir(ResolveDataDir(options.dataDir)),
           random(options.seed.value_or(FreshSeed())),
+          clock(MakeClock(options)),
           resources(ResourceCatalog::Load(
               options.assetsDir.value_or(ResourceCatalog::DefaultDirectory()))),
           audio(CreateAudioOutput(options.headless)),
+          screen(options.screen),
           presses(ParsePresses(options.presses)),
-          gallery(options.gallery) {
+          gallery(options.gallery),
+          headless(options.headless) {
         store = OpenStore(settings, dataDir);
         SecurityPrefs::Install(*store, LoadOrCreateSecrets(settings, dataDir));
         GameServiceIds::Load(settings);
 
-        engine = std::make_unique<Engine>(random, clock);
+        engine = std::make_unique<Engine>(random, *clock);
         Node& root = engine->root();
         root.AddChild(std::make_unique<Node>("GameView"));
         root.AddChild(std::make_unique<Node>("CoverView"));
+        // The game's popups go under it, the platform's own screens over everything.
+        Node& overlay = root.AddChild(std::make_unique<Node>(kSystemOverlayName));
+        OpenNotifications(options, overlay);
 
         GameScene scene;
         scene.buttonSound = Clip(resources, "button");
@@ -141,6 +172,7 @@ struct GameApp::Impl {
         scene.ads = &ads;
         scene.videoAds = &videoAds;
         scene.resultTitle = [e = engine.get()] { return MakeResultTitle(*e); };
+        scene.notifications = notifications.get();
         GameSettings gameSettings{settings.GetOr("game", "apple_id", ""),
                                   settings.GetOr("cross_promotion", "url", "")};
         Node& holder = root.AddChild(std::make_unique<Node>("Game"));
@@ -158,10 +190,51 @@ struct GameApp::Impl {
     }
 
     ~Impl() {
+        Utilities::bridge = nullptr;
         engine.reset();
+        notifications.reset();
         Game::resources = nullptr;
         SecurityPrefs::Uninstall();
     }
+
+    // The window's size in design units, once the game has set the camera.
+    Vec2 WindowSizeInUnits() const {
+        const float height = engine->cameraOrthographicSize() * 2.0f;
+        return {height * screen.width / screen.height, height};
+    }
+
+    void OpenNotifications(const CommandLine& options, Node& overlay) {
+        const NotificationBackend backend =
+            ChooseNotificationBackend(settings, /*desktopByDefault=*/!options.headless);
+        notificationStore = std::make_unique<NotificationScheduleStore>(
+            dataDir / NotificationScheduleStore::kFileName);
+        notificationPoster = MakeNotificationPoster(backend);
+        notifications = std::make_unique<LocalNotificationCenter>(
+            *notificationStore, *notificationPoster, *clock, NotificationIconFiles(resources),
+            kNotificationAppName);
+        notificationScreens = std::make_unique<OverlayNotificationScreens>(
+            *engine, overlay, *clock, [this] { return WindowSizeInUnits(); });
+        notifications->SetScreens(notificationScreens.get());
+        if (backend == NotificationBackend::Desktop &&
+            settings.GetBool("notifications", "background_timer", true)) {
+            notificationTimer = std::make_unique<SystemdUserTimer>(
+                SystemdUserTimer::CurrentExecutable(), dataDir, SystemdUserTimer::DefaultUnitDir());
+            notifications->SetBackgroundDelivery(notificationTimer.get());
+        }
+        const std::string preset = settings.GetOr("notifications", "permission", "");
+        if (auto status = ParsePermissionStatus(preset)) notifications->PresetPermission(*status);
+
+        host = std::make_unique<DesktopHostBridge>(Utilities::mainActivityClassName, Game::APP_ID);
+        host->Handle("android.settings.APP_NOTIFICATION_SETTINGS", [this](const Intent& intent) {
+            const auto it = intent.extras.find("android.provider.extra.APP_PACKAGE");
+            if (it == intent.extras.end() || it->second != Game::APP_ID) {
+                throw std::runtime_error("the notification settings of another app");
+            }
+            notifications->OpenSettingsPage();
+        });
+        Utilities::bridge = host.get();
+    }
+
 };
 
 GameApp::GameApp(const CommandLine& options) : impl_(std::make_unique<Impl>(options)) {
@@ -183,6 +256,11 @@ void GameApp::Step(double duration) {
         impl_->engine->PostEvent([this] { ShowGallery(*impl_->game, impl_->gallery); });
     }
     impl_->engine->RunFrame(duration);
+    // Due notifications are looked for from the frame loop, once a second.
+    impl_->notifications->Tick();
+    if (auto* shifted = dynamic_cast<ShiftedWallClock*>(impl_->clock.get()); shifted && impl_->headless) {
+        shifted->Advance(std::chrono::duration_cast<Ticks>(std::chrono::duration<double>(duration)));
+    }
 }
 
 void GameApp::RunFrames(int frames) {
@@ -219,6 +297,18 @@ void GameApp::KeyPressed(std::string_view name) {
     impl_->engine->PostEvent([this, key = std::string(name)] {
         if (keyHandler) keyHandler(key);
     });
+}
+
+LocalNotificationCenter& GameApp::notifications() {
+    return *impl_->notifications;
+}
+
+const WallClock& GameApp::clock() const {
+    return *impl_->clock;
+}
+
+const ScreenMetrics& GameApp::screen() const {
+    return impl_->screen;
 }
 
 Engine& GameApp::engine() {

@@ -15,11 +15,23 @@ namespace vornel {
 class AudioOutput;
 class Engine;
 class Game;
+class LocalNotificationCenter;
 class PointerInput;
+class Settings;
+class WallClock;
+struct ScreenMetrics;
 class ResourceCatalog;
 
 // The settings a desktop run uses when no settings file is found.
 extern const char* const kBuiltInSettings;
+
+// The built-in settings, then the settings file (--settings, else the
+// installed or source one), then the --set overrides. Throws naming the file
+// or the key when one is broken.
+Settings LoadSettings(const CommandLine& options);
+
+// The layer above the game's popups where the platform draws its own screens.
+inline constexpr const char* kSystemOverlayName = "System Overlay";
 
 class GameApp {
   public:
@@ -41,6 +53,9 @@ class GameApp {
 
     Engine& engine();
     Game& game();
+    LocalNotificationCenter& notifications();
+    const WallClock& clock() const;
+    const ScreenMetrics& screen() const;
     const ResourceCatalog& resources() const;
     // The sound the game plays through: silent when headless.
     AudioOutput& audio();

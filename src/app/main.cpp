@@ -4,12 +4,16 @@
 
 #include "app/CommandLine.h"
 #include "app/GameApp.h"
+#include "app/NotificationCommands.h"
+#include "app/StateDump.h"
 #include "app/WindowRunner.h"
 
 int main(int argc, char** argv) {
     vornel::CommandLine options;
     if (auto code = vornel::CommandLine::Parse(argc, argv, options)) return *code;
     try {
+        if (options.listNotifications) return vornel::RunNotificationsCommand(options);
+        if (options.deliverDueNotifications) return vornel::RunDeliverDueCommand(options);
         if (options.headless) {
             vornel::GameApp app(options);
             if (options.screenshot) {
@@ -17,6 +21,7 @@ int main(int argc, char** argv) {
             } else {
                 app.RunFrames(options.frames.value_or(1));
             }
+            if (options.dump && !vornel::WriteStateDump(app, *options.dump)) return 1;
             std::printf("%s\n", app.Summary().c_str());
             return 0;
         }
@@ -31,8 +36,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         vornel::GameApp app(options);
-        const int code = runner->Run(app);
+        int code = runner->Run(app);
         runner.reset();  // its renderer holds the app's pictures and fonts
+        if (options.dump && !vornel::WriteStateDump(app, *options.dump)) code = 1;
         return code;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vornel-slots: %s\n", e.what());

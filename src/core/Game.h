@@ -58,6 +58,9 @@ struct GameScene {
     VideoAdsScript* videoAds = nullptr;
     // Makes a fresh big-win title (a node with its PopAnimation and animation).
     NodeTemplate resultTitle;
+    // The platform's local-notification service (the creation step registers
+    // the channel on it); none: nothing is scheduled.
+    NotificationService* notifications = nullptr;
 };
 
 // The per-build settings the controller reads.

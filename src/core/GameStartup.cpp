@@ -52,7 +52,9 @@ Game::Game(Engine& engine, const ScreenMetrics& screen, AudioOutput& audio, Game
       _resultTitle(scene.resultTitle),
       engine_(engine),
       screen_(screen),
-      audio_(audio) {}
+      audio_(audio) {
+    notifications = scene.notifications;
+}
 
 Game::~Game() = default;
 

@@ -20,6 +20,8 @@ FONTS = {
     "Fonts/Rambla-Bold": {"file": "Fonts/RobotoCondensed-Bold.ttf",
                           "italic": "Fonts/RobotoCondensed-BoldItalic.ttf"},
     "Fonts/Digital-7MonoA": {"file": "Fonts/VornelSegments-Bold.ttf"},
+    # The face of the platform's own screens (permission question, settings pages).
+    "Fonts/System": {"file": "Fonts/RobotoCondensed-Bold.ttf"},
     "emoji": {"file": "Fonts/NotoColorEmoji.ttf"},
 }
 

@@ -1,0 +1,90 @@
+#include "app/StateDump.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "app/GameApp.h"
+#include "app/NotificationCommands.h"
+#include "core/Game.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Geometry.h"
+#include "platform/engine/Node.h"
+#include "platform/services/notifications/NotificationScheduleStore.h"
+
+namespace vornel {
+namespace {
+
+using nlohmann::json;
+
+json GameState(const Game& g) {
+    return {{"_credit", g._credit},
+            {"_bet", g._bet},
+            {"_win", g._win},
+            {"_spinCount", g._spinCount},
+            {"_luckyTimer", g._luckyTimer},
+            {"isSound", g.isSound},
+            {"isReview", g.isReview},
+            {"isSpinning", g.isSpinning},
+            {"isFreeView", g.isFreeView},
+            {"isBanner", g.isBanner},
+            {"isHourly", g.isHourly},
+            {"isDaily", g.isDaily},
+            {"isVideo", g.isVideo},
+            {"isAdWatched", g.isAdWatched},
+            {"BANNER_HEIGHT", g.BANNER_HEIGHT},
+            {"hourly", FormatUtcIso(g.hourly)},
+            {"daily", FormatUtcIso(g.daily)},
+            {"video", FormatUtcIso(g.video)}};
+}
+
+void AddNodes(const Node& node, const std::string& parentPath, bool parentVisible,
+              const ScreenMapping& mapping, json& out) {
+    const std::string path = parentPath.empty() ? node.name() : parentPath + "/" + node.name();
+    const bool visible = parentVisible && node.active;
+    const IntRect r = mapping.ToPixelRect(WorldRectOf(node));
+    json entry{{"name", node.name()},
+               {"path", path},
+               {"active", node.active},
+               {"visible", visible},
+               {"rect", {r.x, r.y, r.w, r.h}},
+               {"text", node.text ? json(node.text->text) : json(nullptr)},
+               {"picture", node.image && node.image->sprite ? json(node.image->sprite->path)
+                                                             : json(nullptr)}};
+    if (node.button) entry["interactable"] = node.button->interactable;
+    out.push_back(std::move(entry));
+    for (const auto& child : node.children()) AddNodes(*child, path, visible, mapping, out);
+}
+
+}  // namespace
+
+json StateDump(GameApp& app) {
+    const ScreenMetrics& screen = app.screen();
+    const int width = static_cast<int>(std::lround(screen.width));
+    const int height = static_cast<int>(std::lround(screen.height));
+    const ScreenMapping mapping =
+        ScreenMapping::Fit(width, height, screen.width / screen.height,
+                           app.engine().cameraOrthographicSize());
+    json nodes = json::array();
+    // The root is the scene itself: paths start at its children.
+    for (const auto& child : app.engine().root().children()) {
+        AddNodes(*child, "", true, mapping, nodes);
+    }
+    return {{"state", GameState(app.game())},
+            {"services", app.game().serviceLog},
+            {"notifications",
+             ScheduleJson(app.notifications().SettingsView().entries, app.clock())},
+            {"nodes", std::move(nodes)}};
+}
+
+bool WriteStateDump(GameApp& app, const std::filesystem::path& file) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << StateDump(app).dump(2) << '\n';
+    if (!out.flush()) {
+        std::fprintf(stderr, "vornel-slots: cannot write the dump %s\n", file.string().c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vornel

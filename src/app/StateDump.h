@@ -1,0 +1,24 @@
+#pragma once
+
+// --dump FILE: after the last frame, one JSON object for scripts and checks:
+//   "state":         the controller's fields by their names (_credit, _bet, ...,
+//                    hourly/daily/video as ISO-8601 UTC)
+//   "services":      the service calls the controller made, oldest first
+//   "notifications": the schedule, as --notifications --json prints it
+//   "nodes":         every node in drawing order: name, path, active, visible,
+//                    rect [x, y, w, h] in window pixels (y down), text, picture,
+//                    and interactable for buttons
+// Keys are only ever added, never renamed or removed.
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+namespace vornel {
+
+class GameApp;
+
+nlohmann::json StateDump(GameApp& app);
+// False (with one line on standard error) when the file cannot be written.
+bool WriteStateDump(GameApp& app, const std::filesystem::path& file);
+
+}  // namespace vornel
