@@ -26,9 +26,10 @@ using testing::Result;
 class Programs : public testing::ScratchDirTest {
   protected:
     Programs() : ScratchDirTest("vornel-cli-") {}
+    // The notification question is answered already, so presses reach the machine.
     std::string Slots(const std::string& args) const {
         return std::string(VORNEL_SLOTS_PATH) + " --headless --data-dir '" +
-               (dir / "data").string() + "' " + args;
+               (dir / "data").string() + "' --set notifications.permission=allowed " + args;
     }
 };
 

@@ -18,6 +18,7 @@ TEST(GameApp, KeysPressTheSameButtonsAsTheMouse) {
     options.dataDir = dir;
     options.headless = true;
     options.seed = 3;
+    options.sets = {"notifications.permission=allowed"};  // no question over the machine
     {
         GameApp app(options);
         app.RunFrames(2);

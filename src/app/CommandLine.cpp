@@ -67,8 +67,9 @@ std::optional<int> CommandLine::Parse(int argc, const char* const* argv, Command
             return ScriptedPress::Parse(v) ? std::string() : "wants NAME@FRAME with FRAME >= 1";
         });
     app.add_option("--gallery", out.gallery,
-                   "Show the screen's pieces over the machine: PAGE is widgets or dialogs")
-        ->check(CLI::IsMember({"widgets", "dialogs"}));
+                   "Show the screen's pieces over the machine: PAGE is widgets or dialogs; "
+                   "notifications opens the notification settings page")
+        ->check(CLI::IsMember({"widgets", "dialogs", "notifications"}));
     std::string screenshot;
     app.add_option("--screenshot", screenshot,
                    "Write the last frame as a PNG file (needs --frames; with --headless the "

@@ -1,4 +1,5 @@
 #include "app/Gallery.h"
+#include "notifications/Utilities.h"
 
 #include <chrono>
 
@@ -86,6 +87,8 @@ void ShowGallery(Game& game, std::string_view page) {
     if (game.gameView == nullptr || game.coverView == nullptr) return;
     if (page == "widgets") ShowWidgets(game);
     if (page == "dialogs") ShowDialogs(game);
+    // The service's own page, as the popups' notification buttons will open it.
+    if (page == "notifications") Utilities::OpenNotificationSettings();
 }
 
 }  // namespace vornel

@@ -12,6 +12,9 @@
 #include "ads/VideoAdsScript.h"
 #include "core/Game.h"
 #include "platform/engine/Engine.h"
+#include "platform/services/notifications/LocalNotificationCenter.h"
+#include "platform/services/notifications/NotificationPoster.h"
+#include "platform/services/notifications/NotificationScheduleStore.h"
 #include "platform/settings/Settings.h"
 #include "platform/store/PreferenceStore.h"
 #include "presentation/PopAnimation.h"
@@ -53,7 +56,8 @@ class GameFixture : public ::testing::Test {
     // A fresh process on the same store.
     Game& Launch(const ScreenMetrics& screen = ScreenMetrics::FullScreen(1080, 1920, 420)) {
         engine.reset();
-        engine = std::make_unique<Engine>(useSeeded ? static_cast<Random&>(seeded) : random, clock);
+        const WallClock& wall = zonedClock ? static_cast<const WallClock&>(*zonedClock) : clock;
+        engine = std::make_unique<Engine>(useSeeded ? static_cast<Random&>(seeded) : random, wall);
         engine->root().AddChild(std::make_unique<Node>("GameView"));
         engine->root().AddChild(std::make_unique<Node>("CoverView"));
         GameScene scene;
@@ -65,6 +69,16 @@ class GameFixture : public ::testing::Test {
         scene.ads = &ads;
         scene.videoAds = &videoAds;
         scene.resultTitle = [e = engine.get()] { return MakeResultTitle(*e); };
+        if (useNotifications) {
+            // A quiet service on a schedule in memory, kept across launches.
+            if (!notificationStore) {
+                notificationStore = std::make_unique<NotificationScheduleStore>(std::nullopt);
+            }
+            notificationCenter = std::make_unique<LocalNotificationCenter>(
+                *notificationStore, poster, wall, nullptr, "Vornel Slots");
+            notificationCenter->SetScreens(screens);
+            scene.notifications = notificationCenter.get();
+        }
         Node& holder = engine->root().AddChild(std::make_unique<Node>("Game"));
         game = &holder.AddBehaviour<Game>(*engine, screen, audio, std::move(scene));
         engine->RunFrame(1.0 / 60.0);
@@ -85,6 +99,16 @@ class GameFixture : public ::testing::Test {
     VideoAdsScript videoAds;
     std::unique_ptr<Engine> engine;
     Game* game = nullptr;
+
+    // The local-notification service, for the tests that want one (it draws
+    // the hours of the holiday greetings from the generator).
+    bool useNotifications = false;
+    // A manual UTC clock in the machine's zone (TZ), instead of `clock`.
+    ShiftedWallClock* zonedClock = nullptr;
+    NotificationScreens* screens = nullptr;
+    RecordingNotificationPoster poster;
+    std::unique_ptr<NotificationScheduleStore> notificationStore;
+    std::unique_ptr<LocalNotificationCenter> notificationCenter;
 };
 
 }  // namespace vornel::testing
