@@ -21,7 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path ScratchDir(const char* name) {
-    const fs::path dir = fs::temp_directory_path() / (std::string(name) + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / (std::string(name) + std::to_string(::getpid()));
     fs::remove_all(dir);
     return dir;
 }

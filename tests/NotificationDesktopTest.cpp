@@ -64,9 +64,9 @@ class DesktopNotifications : public testing::ScratchDirTest {
     void StartServer() {
         ASSERT_GT(bus, 0) << "dbus-daemon did not start (scripts/setup installs it)";
         ASSERT_TRUE(WaitForFile(dir / "bus")) << "no session bus socket";
-        listener = Spawn({NOTIFY_LISTENER_PATH, (dir / "calls.jsonl").string(),
-                          (dir / "ready").string()},
-                         address);
+        listener =
+            Spawn({NOTIFY_LISTENER_PATH, (dir / "calls.jsonl").string(), (dir / "ready").string()},
+                  address);
         ASSERT_TRUE(WaitForFile(dir / "ready")) << "the stand-in server did not start";
     }
     // A schedule with one entry due at `fire`, the permission allowed.
@@ -85,7 +85,8 @@ class DesktopNotifications : public testing::ScratchDirTest {
     std::vector<nlohmann::json> Calls() const {
         std::vector<nlohmann::json> calls;
         std::ifstream in(dir / "calls.jsonl");
-        for (std::string line; std::getline(in, line);) calls.push_back(nlohmann::json::parse(line));
+        for (std::string line; std::getline(in, line);)
+            calls.push_back(nlohmann::json::parse(line));
         return calls;
     }
     std::optional<ScheduledEntry> Entry(const fs::path& data) const {
@@ -104,8 +105,8 @@ TEST_F(DesktopNotifications, WithTheGameClosedTheDeliveryCommandShowsWhatIsDue) 
     StartServer();
     const fs::path data = dir / "data";
     Schedule(data, kT);
-    const std::string command =
-        Slots("--deliver-due-notifications --data-dir '" + data.string() + "' --now 2026-12-24T09:30:05Z");
+    const std::string command = Slots("--deliver-due-notifications --data-dir '" + data.string() +
+                                      "' --now 2026-12-24T09:30:05Z");
     const auto first = Execute(command);
     ASSERT_EQ(first.exitCode, 0) << first.out;
     const auto calls = Calls();
@@ -116,7 +117,8 @@ TEST_F(DesktopNotifications, WithTheGameClosedTheDeliveryCommandShowsWhatIsDue) 
     const std::string icon = calls[0]["icon"];
     EXPECT_EQ(icon.rfind("file:///", 0), 0u) << icon;
     EXPECT_NE(icon.find("icon_0.png"), std::string::npos) << icon;
-    EXPECT_NE(calls[0]["hints"]["image-path"].get<std::string>().find("icon_1.png"), std::string::npos);
+    EXPECT_NE(calls[0]["hints"]["image-path"].get<std::string>().find("icon_1.png"),
+              std::string::npos);
     const auto entry = Entry(data);
     ASSERT_TRUE(entry);
     EXPECT_TRUE(entry->delivered);
@@ -131,10 +133,10 @@ TEST_F(DesktopNotifications, WhileTheGameRunsADueEntryAppearsWithinASecond) {
     StartServer();
     const fs::path data = dir / "data";
     Schedule(data, kT + seconds{2});
-    const auto run = Execute(Slots(
-        "--headless --data-dir '" + data.string() +
-        "' --now 2026-12-24T09:30:00Z --frames 200 --set notifications.backend=desktop "
-        "--set notifications.background_timer=false"));
+    const auto run = Execute(
+        Slots("--headless --data-dir '" + data.string() +
+              "' --now 2026-12-24T09:30:00Z --frames 200 --set notifications.backend=desktop "
+              "--set notifications.background_timer=false"));
     ASSERT_EQ(run.exitCode, 0) << run.out;
     const auto calls = Calls();
     ASSERT_EQ(calls.size(), 1u) << run.out;
@@ -148,8 +150,8 @@ TEST_F(DesktopNotifications, WithoutAServerTheEntryStaysScheduled) {
     ASSERT_TRUE(WaitForFile(dir / "bus"));
     const fs::path data = dir / "data";
     Schedule(data, kT);
-    const auto run = Execute(
-        Slots("--deliver-due-notifications --data-dir '" + data.string() + "' --now 2026-12-24T09:31:00Z"));
+    const auto run = Execute(Slots("--deliver-due-notifications --data-dir '" + data.string() +
+                                   "' --now 2026-12-24T09:31:00Z"));
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_NE(run.out.find("notifications:"), std::string::npos) << run.out;
     const auto entry = Entry(data);

@@ -62,7 +62,7 @@ local_seconds LocalAt(int y, unsigned m, unsigned d, int h = 0, int min = 0) {
 TEST_F(ScheduleTest, AStartSchedulesEveryEntryOnceAndLeavingMovesThemOn) {
     Game& g = StartAt(kNow);
     // The single dates are all past in 2026: 7 yearly greetings, 6 come-backs, 101 and 102.
-    const std::vector<int> expected{101,  102,  201,  202,  203,  204,  205,  206,
+    const std::vector<int> expected{101,  102,  201,  202,  203,  204,  205, 206,
                                     1001, 1002, 1003, 1004, 1005, 1006, 1007};
     EXPECT_EQ(Ids(), expected);
     const auto christmas = Entry(1007);

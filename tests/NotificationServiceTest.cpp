@@ -60,9 +60,10 @@ class NotificationCenterTest : public ::testing::Test {
     ManualWallClock clock{UtcTicks{kStart}};
     NotificationScheduleStore store{std::nullopt};
     DeferredPoster poster;
-    LocalNotificationCenter center{store, poster, clock,
-                                   [](std::string_view icon) { return "/icons/" + std::string(icon) + ".png"; },
-                                   "Vornel Slots"};
+    LocalNotificationCenter center{
+        store, poster, clock,
+        [](std::string_view icon) { return "/icons/" + std::string(icon) + ".png"; },
+        "Vornel Slots"};
 
     void Allow() { center.PresetPermission(PermissionStatus::Allowed); }
 };
@@ -121,7 +122,8 @@ TEST_F(NotificationCenterTest, AnEntryReplacedDuringItsDeliveryKeepsItsNewTime) 
 
 TEST(NotificationSchedule, TwoProcessesOnOneFileShowAnEntryOnce) {
     testing::ScopedTimeZone utc("UTC");
-    const fs::path dir = fs::temp_directory_path() / ("vornel-notify-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("vornel-notify-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     {
@@ -139,7 +141,8 @@ TEST(NotificationSchedule, TwoProcessesOnOneFileShowAnEntryOnce) {
 }
 
 TEST(NotificationSchedule, ADamagedOrForeignFileIsSetAsideAsItWas) {
-    const fs::path dir = fs::temp_directory_path() / ("vornel-notify-d-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("vornel-notify-d-" + std::to_string(::getpid()));
     for (const char* content : {"this is not a database at all", ""}) {
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -150,9 +153,10 @@ TEST(NotificationSchedule, ADamagedOrForeignFileIsSetAsideAsItWas) {
             // A database by our name, with an entries table of another shape.
             sqlite3* db = nullptr;
             ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-            ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE entries(x TEXT); INSERT INTO entries VALUES(1)",
-                                   nullptr, nullptr, nullptr),
-                      SQLITE_OK);
+            ASSERT_EQ(
+                sqlite3_exec(db, "CREATE TABLE entries(x TEXT); INSERT INTO entries VALUES(1)",
+                             nullptr, nullptr, nullptr),
+                SQLITE_OK);
             sqlite3_close(db);
         }
         const auto sizeBefore = fs::file_size(file);
@@ -222,7 +226,8 @@ TEST_F(NotificationCenterTest, ThePlayersAnswersDecideThePermission) {
     screens.toggle(false);
     EXPECT_EQ(center.permission(), PermissionStatus::Blocked);
     EXPECT_EQ(center.RequestPermission()->Status(), PermissionStatus::Blocked);
-    EXPECT_EQ(background.calls, (std::vector<std::string>{"disable", "disable", "enable", "disable"}));
+    EXPECT_EQ(background.calls,
+              (std::vector<std::string>{"disable", "disable", "enable", "disable"}));
 }
 
 TEST_F(NotificationCenterTest, AllowingOnTheFirstQuestionIsKept) {
@@ -247,13 +252,15 @@ TEST(LocalTime, ReadingsAcrossAChangeOfOffset) {
     const sys_days springUtc{year{2026} / 3 / 8}, autumnUtc{year{2026} / 11 / 1};
     for (const Case& c : {
              Case{spring + hours{1} + minutes{30}, springUtc + hours{6} + minutes{30}, "before"},
-             Case{spring + hours{2} + minutes{30}, springUtc + hours{7} + minutes{30}, "in the gap"},
+             Case{spring + hours{2} + minutes{30}, springUtc + hours{7} + minutes{30},
+                  "in the gap"},
              Case{spring + hours{13}, springUtc + hours{17}, "after"},
              Case{autumn + hours{1} + minutes{30}, autumnUtc + hours{5} + minutes{30},
                   "repeated hour: the first"},
              Case{autumn + hours{13}, autumnUtc + hours{18}, "after"},
          }) {
-        EXPECT_EQ(LocalToUtc(clock, c.local), c.utc) << c.what << " " << FormatLocalReading(c.local);
+        EXPECT_EQ(LocalToUtc(clock, c.local), c.utc)
+            << c.what << " " << FormatLocalReading(c.local);
     }
 }
 
@@ -262,7 +269,8 @@ TEST(DesktopText, MarkupAndFileAddresses) {
     EXPECT_EQ(FileUri("/usr/share/vornel slots/icon_0.png"),
               "file:///usr/share/vornel%20slots/icon_0.png");
     EXPECT_EQ(QuoteExecArgument("/opt/a b/50%$x\"y\\"), "\"/opt/a b/50%%$$x\\\"y\\\\\"");
-    EXPECT_EQ(ParseUtcIso("2026-12-24T09:30:00Z"), sys_days{year{2026} / 12 / 24} + hours{9} + minutes{30});
+    EXPECT_EQ(ParseUtcIso("2026-12-24T09:30:00Z"),
+              sys_days{year{2026} / 12 / 24} + hours{9} + minutes{30});
     for (const char* bad : {"2026-12-24T09:30:00", "2026-02-30T09:30:00Z", "2026-12-24 09:30:00Z",
                             "2026-12-24T24:00:00Z", ""}) {
         EXPECT_FALSE(ParseUtcIso(bad)) << bad;
@@ -306,13 +314,15 @@ TEST_F(SystemdTimerTest, AllowingInstallsTheTimerAndTurningOffRemovesIt) {
                               (dir / "my data").string() + "\""),
               std::string::npos)
         << text.str();
-    EXPECT_EQ(Calls(), "--user daemon-reload\n--user enable --now " + timer.unitName() + ".timer\n");
+    EXPECT_EQ(Calls(),
+              "--user daemon-reload\n--user enable --now " + timer.unitName() + ".timer\n");
 
     timer.Disable();
     timer.Wait();
     EXPECT_FALSE(fs::exists(service));
     EXPECT_FALSE(fs::exists(unit));
-    EXPECT_NE(Calls().find("--user disable --now " + timer.unitName() + ".timer"), std::string::npos);
+    EXPECT_NE(Calls().find("--user disable --now " + timer.unitName() + ".timer"),
+              std::string::npos);
     // Another data directory keeps a timer of its own.
     EXPECT_NE(SystemdUserTimer("x", dir / "other", dir).unitName(), timer.unitName());
 }

@@ -64,7 +64,8 @@ TEST_F(TestersTools, BadOverridesAndInstantsAreNamed) {
 }
 
 TEST_F(TestersTools, TheDumpShowsStateServicesScheduleAndNodes) {
-    const json d = Dump("--now 2026-12-24T09:30:00Z --frames 60 --set notifications.permission=allowed");
+    const json d =
+        Dump("--now 2026-12-24T09:30:00Z --frames 60 --set notifications.permission=allowed");
     EXPECT_EQ(d["state"]["_credit"], 300);
     EXPECT_EQ(d["state"]["_bet"], 2);
     EXPECT_EQ(d["state"]["hourly"], "2026-12-24T09:40:00Z");
@@ -114,7 +115,8 @@ TEST_F(TestersTools, ThePermissionQuestionIsAnsweredByPresses) {
 
     // The settings page's switch still turns them on.
     d = Dump("--frames 10 --gallery notifications --press 'Notifications Switch@5'");
-    const json* sw = Node(d, "System Overlay/Notification Settings/Switch Row/Notifications Switch/Label");
+    const json* sw =
+        Node(d, "System Overlay/Notification Settings/Switch Row/Notifications Switch/Label");
     ASSERT_NE(sw, nullptr);
     EXPECT_EQ((*sw)["text"], "On");
     d = Dump("--frames 10 --gallery notifications --press 'Close@5'");

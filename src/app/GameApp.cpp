@@ -234,7 +234,6 @@ struct GameApp::Impl {
         });
         Utilities::bridge = host.get();
     }
-
 };
 
 GameApp::GameApp(const CommandLine& options) : impl_(std::make_unique<Impl>(options)) {
@@ -258,8 +257,10 @@ void GameApp::Step(double duration) {
     impl_->engine->RunFrame(duration);
     // Due notifications are looked for from the frame loop, once a second.
     impl_->notifications->Tick();
-    if (auto* shifted = dynamic_cast<ShiftedWallClock*>(impl_->clock.get()); shifted && impl_->headless) {
-        shifted->Advance(std::chrono::duration_cast<Ticks>(std::chrono::duration<double>(duration)));
+    if (auto* shifted = dynamic_cast<ShiftedWallClock*>(impl_->clock.get());
+        shifted && impl_->headless) {
+        shifted->Advance(
+            std::chrono::duration_cast<Ticks>(std::chrono::duration<double>(duration)));
     }
 }
 

@@ -24,14 +24,16 @@ std::unique_ptr<WallClock> CommandClock(const CommandLine& options) {
 }
 
 std::string LocalText(const WallClock& clock, UtcTime utc) {
-    return FormatLocalReading(std::chrono::local_seconds{utc.time_since_epoch() + clock.UtcOffset(utc)});
+    return FormatLocalReading(
+        std::chrono::local_seconds{utc.time_since_epoch() + clock.UtcOffset(utc)});
 }
 
 }  // namespace
 
 NotificationBackend ChooseNotificationBackend(const Settings& settings, bool desktopByDefault) {
     const std::string value = settings.GetOr("notifications", "backend", "");
-    if (value.empty()) return desktopByDefault ? NotificationBackend::Desktop : NotificationBackend::Quiet;
+    if (value.empty())
+        return desktopByDefault ? NotificationBackend::Desktop : NotificationBackend::Quiet;
     if (value == "desktop") return NotificationBackend::Desktop;
     if (value == "quiet") return NotificationBackend::Quiet;
     throw std::runtime_error("setting notifications.backend: \"" + value +
@@ -39,7 +41,8 @@ NotificationBackend ChooseNotificationBackend(const Settings& settings, bool des
 }
 
 std::unique_ptr<NotificationPoster> MakeNotificationPoster(NotificationBackend backend) {
-    if (backend == NotificationBackend::Desktop) return MakeDbusNotificationPoster(kNotificationAppName);
+    if (backend == NotificationBackend::Desktop)
+        return MakeDbusNotificationPoster(kNotificationAppName);
     return std::make_unique<RecordingNotificationPoster>();
 }
 
@@ -82,13 +85,12 @@ int RunNotificationsCommand(const CommandLine& options) {
         std::printf("Nothing is scheduled (%s).\n", file.string().c_str());
         return 0;
     }
-    std::printf("%-5s  %-9s  %-19s  %-20s  %s\n", "id", "state", "fires (local time)", "fires (UTC)",
-                "title / text");
+    std::printf("%-5s  %-9s  %-19s  %-20s  %s\n", "id", "state", "fires (local time)",
+                "fires (UTC)", "title / text");
     for (const ScheduledEntry& e : entries) {
         std::printf("%-5d  %-9s  %-19s  %-20s  %s / %s\n", e.id,
                     e.delivered ? "delivered" : "scheduled", LocalText(*clock, e.fireUtc).c_str(),
-                    FormatUtcIso(e.fireUtc).c_str(), e.record.title.c_str(),
-                    e.record.text.c_str());
+                    FormatUtcIso(e.fireUtc).c_str(), e.record.title.c_str(), e.record.text.c_str());
     }
     return 0;
 }

@@ -36,7 +36,8 @@ const std::vector<KnownKey>& Keys() {
         std::vector<KnownKey> k{
             {"game", "apple_id", "digits or empty",
              [](std::string_view v) {
-                 return std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+                 return std::all_of(v.begin(), v.end(),
+                                    [](char c) { return c >= '0' && c <= '9'; });
              }},
             {"cross_promotion", "url", "an https:// address or empty",
              [](std::string_view v) { return v.empty() || v.rfind("https://", 0) == 0; }},
@@ -52,12 +53,16 @@ const std::vector<KnownKey>& Keys() {
                         });
              }},
             {"notifications", "backend", "desktop or quiet",
-             [](std::string_view v) { return OneOf(v, {"desktop", "quiet"}); }},
+             [](std::string_view v) {
+                 return OneOf(v, {"desktop", "quiet"});
+             }},
             {"notifications", "permission",
              "not_requested, allowed, denied, denied_for_good, blocked, or empty (as stored)",
              [](std::string_view v) { return v.empty() || ParsePermissionStatus(v).has_value(); }},
             {"notifications", "background_timer", "true or false",
-             [](std::string_view v) { return OneOf(v, {"true", "false"}); }},
+             [](std::string_view v) {
+                 return OneOf(v, {"true", "false"});
+             }},
         };
         for (const char* id :
              {"leaderboard_total_wins", "achievement_super_vornel", "achievement_triple_wild",
@@ -86,8 +91,8 @@ ParsedOverride ParseSettingOverride(std::string_view text) {
     for (const KnownKey& k : Keys()) {
         if (section != k.section || key != k.key) continue;
         if (value.find_first_of("\r\n") != std::string::npos || !k.check(value)) {
-            return {std::nullopt, "--set " + name + ": bad value \"" + value + "\" (it takes " +
-                                      k.takes + ")"};
+            return {std::nullopt,
+                    "--set " + name + ": bad value \"" + value + "\" (it takes " + k.takes + ")"};
         }
         return {SettingOverride{section, key, value}, {}};
     }

@@ -49,8 +49,8 @@ void AddNodes(const Node& node, const std::string& parentPath, bool parentVisibl
                {"visible", visible},
                {"rect", {r.x, r.y, r.w, r.h}},
                {"text", node.text ? json(node.text->text) : json(nullptr)},
-               {"picture", node.image && node.image->sprite ? json(node.image->sprite->path)
-                                                             : json(nullptr)}};
+               {"picture",
+                node.image && node.image->sprite ? json(node.image->sprite->path) : json(nullptr)}};
     if (node.button) entry["interactable"] = node.button->interactable;
     out.push_back(std::move(entry));
     for (const auto& child : node.children()) AddNodes(*child, path, visible, mapping, out);
@@ -62,19 +62,18 @@ json StateDump(GameApp& app) {
     const ScreenMetrics& screen = app.screen();
     const int width = static_cast<int>(std::lround(screen.width));
     const int height = static_cast<int>(std::lround(screen.height));
-    const ScreenMapping mapping =
-        ScreenMapping::Fit(width, height, screen.width / screen.height,
-                           app.engine().cameraOrthographicSize());
+    const ScreenMapping mapping = ScreenMapping::Fit(width, height, screen.width / screen.height,
+                                                     app.engine().cameraOrthographicSize());
     json nodes = json::array();
     // The root is the scene itself: paths start at its children.
     for (const auto& child : app.engine().root().children()) {
         AddNodes(*child, "", true, mapping, nodes);
     }
-    return {{"state", GameState(app.game())},
-            {"services", app.game().serviceLog},
-            {"notifications",
-             ScheduleJson(app.notifications().SettingsView().entries, app.clock())},
-            {"nodes", std::move(nodes)}};
+    return {
+        {"state", GameState(app.game())},
+        {"services", app.game().serviceLog},
+        {"notifications", ScheduleJson(app.notifications().SettingsView().entries, app.clock())},
+        {"nodes", std::move(nodes)}};
 }
 
 bool WriteStateDump(GameApp& app, const std::filesystem::path& file) {

@@ -50,7 +50,8 @@ local_seconds AddOneYear(local_seconds t) {
     const local_days date = floor<days>(t);
     const year_month_day ymd{date};
     year_month_day next{ymd.year() + years{1}, ymd.month(), ymd.day()};
-    if (!next.ok()) next = year_month_day{year_month_day_last{next.year(), month_day_last{ymd.month()}}};
+    if (!next.ok())
+        next = year_month_day{year_month_day_last{next.year(), month_day_last{ymd.month()}}};
     return local_days{next} + (t - date);
 }
 
@@ -81,9 +82,8 @@ void Hand(NotificationService& service, NotificationStatus state, int id,
 void WaitWhilePending(Scheduler& scheduler, Scheduler::Lifetime owner,
                       std::shared_ptr<const PermissionRequest> request) {
     if (request->Status() != PermissionStatus::Pending) return;
-    scheduler.WaitFrame(owner, [&scheduler, owner, request] {
-        WaitWhilePending(scheduler, owner, request);
-    });
+    scheduler.WaitFrame(
+        owner, [&scheduler, owner, request] { WaitWhilePending(scheduler, owner, request); });
 }
 
 }  // namespace
@@ -145,7 +145,8 @@ void Game::SendNotification(int id, std::string_view fireDate, std::string_view 
     const bool yearly = dateText.find("xxxx") != std::string::npos;
     if (yearly) {
         char yearText[16];
-        std::snprintf(yearText, sizeof yearText, "%04d", int(year_month_day{floor<days>(now)}.year()));
+        std::snprintf(yearText, sizeof yearText, "%04d",
+                      int(year_month_day{floor<days>(now)}.year()));
         for (std::size_t at; (at = dateText.find("xxxx")) != std::string::npos;) {
             dateText.replace(at, 4, yearText);
         }

@@ -21,7 +21,8 @@ std::uint32_t nextId = 1;
 int OnNotify(sd_bus_message* m, void*, sd_bus_error*) {
     const char *app = nullptr, *icon = nullptr, *summary = nullptr, *body = nullptr;
     std::uint32_t replaces = 0;
-    if (sd_bus_message_read(m, "susss", &app, &replaces, &icon, &summary, &body) < 0) return -EINVAL;
+    if (sd_bus_message_read(m, "susss", &app, &replaces, &icon, &summary, &body) < 0)
+        return -EINVAL;
     sd_bus_message_skip(m, "as");
     nlohmann::json hints = nlohmann::json::object();
     if (sd_bus_message_enter_container(m, 'a', "{sv}") >= 0) {
@@ -48,8 +49,8 @@ int OnNotify(sd_bus_message* m, void*, sd_bus_error*) {
     }
     std::int32_t timeout = 0;
     sd_bus_message_read(m, "i", &timeout);
-    const nlohmann::json line{{"app", app},     {"icon", icon},   {"summary", summary},
-                              {"body", body},   {"hints", hints}, {"timeout", timeout}};
+    const nlohmann::json line{{"app", app},   {"icon", icon},   {"summary", summary},
+                              {"body", body}, {"hints", hints}, {"timeout", timeout}};
     std::ofstream(outFile, std::ios::app) << line.dump() << '\n';
     return sd_bus_reply_method_return(m, "u", nextId++);
 }

@@ -36,7 +36,9 @@ UtcTime LocalToUtc(const WallClock& clock, std::chrono::local_seconds local) {
 }
 
 ShiftedWallClock::ShiftedWallClock(UtcTicks start, bool followsRealTime)
-    : start_(start), followsRealTime_(followsRealTime), launched_(std::chrono::steady_clock::now()) {}
+    : start_(start),
+      followsRealTime_(followsRealTime),
+      launched_(std::chrono::steady_clock::now()) {}
 
 UtcTicks ShiftedWallClock::UtcNowTicks() const {
     UtcTicks now = start_ + advanced_;

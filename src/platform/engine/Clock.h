@@ -14,7 +14,9 @@ using UtcTicks = std::chrono::time_point<std::chrono::system_clock, Ticks>;
 class WallClock {
   public:
     virtual ~WallClock() = default;
-    virtual UtcTime UtcNow() const { return std::chrono::floor<std::chrono::seconds>(UtcNowTicks()); }
+    virtual UtcTime UtcNow() const {
+        return std::chrono::floor<std::chrono::seconds>(UtcNowTicks());
+    }
     virtual UtcTicks UtcNowTicks() const = 0;
     // Seconds east of UTC of the device's time zone at `when`.
     virtual std::chrono::seconds UtcOffset(UtcTime when) const = 0;

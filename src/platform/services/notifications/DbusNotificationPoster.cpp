@@ -131,7 +131,8 @@ class DbusNotificationPoster final : public NotificationPoster {
     void Report(const std::string& line) {
         if (reported_) return;
         reported_ = true;
-        platform_log::Error("notifications: " + line + " (they stay scheduled and are tried again)");
+        platform_log::Error("notifications: " + line +
+                            " (they stay scheduled and are tried again)");
     }
 
     std::string appName_;
@@ -151,10 +152,17 @@ std::string EscapeBodyMarkup(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -165,8 +173,8 @@ std::string FileUri(std::string_view path) {
     std::string out = "file://";
     for (unsigned char c : path) {
         const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                           (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '_' ||
-                           c == '.' || c == '~';
+                           (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '_' || c == '.' ||
+                           c == '~';
         if (plain) {
             out += static_cast<char>(c);
         } else {

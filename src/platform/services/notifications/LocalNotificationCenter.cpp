@@ -18,9 +18,8 @@ class LocalNotificationCenter::Request final : public PermissionRequest {
 };
 
 LocalNotificationCenter::LocalNotificationCenter(NotificationScheduleStore& store,
-                                                 NotificationPoster& poster,
-                                                 const WallClock& clock, IconFiles icons,
-                                                 std::string appName)
+                                                 NotificationPoster& poster, const WallClock& clock,
+                                                 IconFiles icons, std::string appName)
     : store_(store),
       poster_(poster),
       clock_(clock),
@@ -67,7 +66,7 @@ NotificationStatus LocalNotificationCenter::CheckScheduledNotificationStatus(int
     NotificationStatus status = NotificationStatus::Unavailable;
     Guard("read the schedule", [&] {
         const auto entry = store_.Find(id);
-        status = !entry            ? NotificationStatus::Unknown
+        status = !entry             ? NotificationStatus::Unknown
                  : entry->delivered ? NotificationStatus::Delivered
                                     : NotificationStatus::Scheduled;
     });
@@ -130,14 +129,12 @@ PermissionStatus LocalNotificationCenter::permission() const {
 std::shared_ptr<const PermissionRequest> LocalNotificationCenter::RequestPermission() {
     if (pending_) return pending_;
     const PermissionStatus stored = permission();
-    const bool ask =
-        stored == PermissionStatus::NotRequested || stored == PermissionStatus::Denied;
+    const bool ask = stored == PermissionStatus::NotRequested || stored == PermissionStatus::Denied;
     if (!ask || screens_ == nullptr) return std::make_shared<Request>(stored);
     pending_ = std::make_shared<Request>(PermissionStatus::Pending);
-    screens_->ShowPermissionPrompt(
-        [this, alive = std::weak_ptr<const int>(life_)](bool allow) {
-            if (!alive.expired()) Answer(allow);
-        });
+    screens_->ShowPermissionPrompt([this, alive = std::weak_ptr<const int>(life_)](bool allow) {
+        if (!alive.expired()) Answer(allow);
+    });
     return pending_;
 }
 
@@ -193,7 +190,8 @@ int LocalNotificationCenter::DeliverDue() {
         bool claimed = false;
         // Another process (the timer's run while the game is open) may be
         // showing the same entry: whoever claims it first shows it.
-        Guard("claim a notification", [&] { claimed = store_.Claim(entry, now, now + kAttemptLimit); });
+        Guard("claim a notification",
+              [&] { claimed = store_.Claim(entry, now, now + kAttemptLimit); });
         if (!claimed) continue;
         DesktopNotification shown{entry.record.title, entry.record.text,
                                   icons_ ? icons_(entry.record.smallIcon) : std::string(),

@@ -14,8 +14,8 @@
 namespace vornel {
 
 struct DesktopNotification {
-    std::string title;  // shown as written
-    std::string body;   // shown as written: markup characters are escaped on the way
+    std::string title;          // shown as written
+    std::string body;           // shown as written: markup characters are escaped on the way
     std::string smallIconFile;  // absolute paths of the PNGs; empty: none
     std::string largeIconFile;
 };

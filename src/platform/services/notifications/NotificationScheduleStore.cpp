@@ -175,23 +175,23 @@ NotificationScheduleStore::NotificationScheduleStore(const std::optional<fs::pat
 NotificationScheduleStore::~NotificationScheduleStore() = default;
 
 void NotificationScheduleStore::PutChannel(const NotificationChannel& c) {
-    impl_->Run(
-        "INSERT OR REPLACE INTO channels VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
-        [&](sqlite3_stmt* s) {
-            BindText(s, 1, c.id);
-            BindText(s, 2, c.name);
-            BindText(s, 3, c.description);
-            sqlite3_bind_int(s, 4, static_cast<int>(c.importance));
-            BindText(s, 5, c.group);
-            sqlite3_bind_int(s, 6, c.canBypassDnd);
-            sqlite3_bind_int(s, 7, c.canShowBadge);
-            sqlite3_bind_int(s, 8, c.enableLights);
-            sqlite3_bind_int(s, 9, c.enableVibration);
-            sqlite3_bind_int(s, 10, static_cast<int>(c.lockScreenVisibility));
-        });
+    impl_->Run("INSERT OR REPLACE INTO channels VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
+               [&](sqlite3_stmt* s) {
+                   BindText(s, 1, c.id);
+                   BindText(s, 2, c.name);
+                   BindText(s, 3, c.description);
+                   sqlite3_bind_int(s, 4, static_cast<int>(c.importance));
+                   BindText(s, 5, c.group);
+                   sqlite3_bind_int(s, 6, c.canBypassDnd);
+                   sqlite3_bind_int(s, 7, c.canShowBadge);
+                   sqlite3_bind_int(s, 8, c.enableLights);
+                   sqlite3_bind_int(s, 9, c.enableVibration);
+                   sqlite3_bind_int(s, 10, static_cast<int>(c.lockScreenVisibility));
+               });
 }
 
-std::optional<NotificationChannel> NotificationScheduleStore::FindChannel(std::string_view id) const {
+std::optional<NotificationChannel> NotificationScheduleStore::FindChannel(
+    std::string_view id) const {
     std::optional<NotificationChannel> found;
     impl_->Run(
         "SELECT id, name, description, importance, grp, bypass_dnd, show_badge, lights, "
@@ -215,13 +215,14 @@ std::optional<NotificationChannel> NotificationScheduleStore::FindChannel(std::s
 }
 
 std::optional<ScheduledEntry> NotificationScheduleStore::Find(int id) const {
-    auto found = impl_->Entries("WHERE id = ?1", [&](sqlite3_stmt* s) { sqlite3_bind_int(s, 1, id); });
+    auto found =
+        impl_->Entries("WHERE id = ?1", [&](sqlite3_stmt* s) { sqlite3_bind_int(s, 1, id); });
     if (found.empty()) return std::nullopt;
     return found.front();
 }
 
-void NotificationScheduleStore::Put(int id, std::string_view channel,
-                                    const NotificationRecord& r, UtcTime fireUtc) {
+void NotificationScheduleStore::Put(int id, std::string_view channel, const NotificationRecord& r,
+                                    UtcTime fireUtc) {
     impl_->Run(
         "INSERT INTO entries(id, channel, title, text, small_icon, large_icon, fire_utc, "
         "fire_local, state, delivered_utc, revision, not_before, tray_id) "
@@ -261,9 +262,10 @@ std::vector<ScheduledEntry> NotificationScheduleStore::Due(UtcTime now) const {
 
 bool NotificationScheduleStore::AnyDue(UtcTime now) const {
     bool any = false;
-    impl_->Run("SELECT 1 FROM entries WHERE state = 'scheduled' AND fire_utc <= ?1 LIMIT 1",
-               [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, now.time_since_epoch().count()); },
-               [&](sqlite3_stmt*) { any = true; });
+    impl_->Run(
+        "SELECT 1 FROM entries WHERE state = 'scheduled' AND fire_utc <= ?1 LIMIT 1",
+        [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, now.time_since_epoch().count()); },
+        [&](sqlite3_stmt*) { any = true; });
     return any;
 }
 

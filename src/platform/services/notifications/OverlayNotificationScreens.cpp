@@ -14,10 +14,14 @@ using namespace system_ui;
 
 const char* ImportanceName(NotificationImportance importance) {
     switch (importance) {
-        case NotificationImportance::None: return "None";
-        case NotificationImportance::Low: return "Low";
-        case NotificationImportance::Default: return "Default";
-        case NotificationImportance::High: return "High";
+        case NotificationImportance::None:
+            return "None";
+        case NotificationImportance::Low:
+            return "Low";
+        case NotificationImportance::Default:
+            return "Default";
+        case NotificationImportance::High:
+            return "High";
     }
     return "Default";
 }
@@ -87,8 +91,8 @@ void OverlayNotificationScreens::BuildSettingsPage(
     Node& bar = AddBox(page, "App Bar", {window.x, 110.0f}, {0.0f, top - 55.0f}, kAccent);
     AddText(bar, "Title", "Notification Settings", 36, kWhite, {inner - 150.0f, 60.0f},
             TextAnchor::MiddleLeft, {-window.x * 0.5f + 28.0f + (inner - 150.0f) * 0.5f, 0.0f});
-    AddButton(bar, "Close", "Close", {130.0f, 64.0f}, {width * 0.5f - 28.0f - 65.0f, 0.0f},
-              kAccent, kWhite, [this, &page, life = page.lifetime()] {
+    AddButton(bar, "Close", "Close", {130.0f, 64.0f}, {width * 0.5f - 28.0f - 65.0f, 0.0f}, kAccent,
+              kWhite, [this, &page, life = page.lifetime()] {
                   if (!life.expired()) engine_.DestroyNow(page);
               });
 
@@ -106,28 +110,28 @@ void OverlayNotificationScreens::BuildSettingsPage(
             TextAnchor::MiddleLeft, {-70.0f, 0.0f});
     const bool on = v.enabled;
     // A press flips the setting and draws the page again with the new state.
-    Node& sw = AddButton(
-        switchRow, "Notifications Switch", on ? "On" : "Off", {110.0f, 52.0f},
-        {inner * 0.5f - 55.0f, 0.0f}, on ? kAccent : kOff, kWhite,
-        [this, &page, view, toggle, on, life = page.lifetime()] {
-            if (life.expired()) return;
-            if (toggle) toggle(!on);
-            const Vec2 size = page.size;
-            Node& overlay = *page.parent();
-            engine_.DestroyNow(page);
-            Node& fresh = OpenScreen(overlay, "Notification Settings", size, kSurface);
-            BuildSettingsPage(fresh, view, toggle);
-        });
+    Node& sw = AddButton(switchRow, "Notifications Switch", on ? "On" : "Off", {110.0f, 52.0f},
+                         {inner * 0.5f - 55.0f, 0.0f}, on ? kAccent : kOff, kWhite,
+                         [this, &page, view, toggle, on, life = page.lifetime()] {
+                             if (life.expired()) return;
+                             if (toggle) toggle(!on);
+                             const Vec2 size = page.size;
+                             Node& overlay = *page.parent();
+                             engine_.DestroyNow(page);
+                             Node& fresh =
+                                 OpenScreen(overlay, "Notification Settings", size, kSurface);
+                             BuildSettingsPage(fresh, view, toggle);
+                         });
     (void)sw;
     AddBox(page, "Divider", {width, 2.0f}, {0.0f, y - 46.0f}, kDivider);
 
     y -= 110.0f;
     Node& channels = AddBox(page, "Channel Row", {width, 120.0f}, {0.0f, y}, kSurface);
     for (const NotificationChannel& c : v.channels) {
-        AddText(channels, "Channel Name", c.name, 28, kText, {inner, 40.0f},
-                TextAnchor::MiddleLeft, {0.0f, 34.0f});
-        AddText(channels, "Channel Description", c.description, 22, kSecondaryText,
-                {inner, 32.0f}, TextAnchor::MiddleLeft, {0.0f, 0.0f});
+        AddText(channels, "Channel Name", c.name, 28, kText, {inner, 40.0f}, TextAnchor::MiddleLeft,
+                {0.0f, 34.0f});
+        AddText(channels, "Channel Description", c.description, 22, kSecondaryText, {inner, 32.0f},
+                TextAnchor::MiddleLeft, {0.0f, 0.0f});
         AddText(channels, "Channel Importance",
                 std::string("Importance: ") + ImportanceName(c.importance) +
                     (v.enabled ? "" : "  (notifications are off)"),
@@ -149,8 +153,8 @@ void OverlayNotificationScreens::BuildSettingsPage(
     const float listTop = list.size.y * 0.5f - lineHeight * 0.5f;
     for (std::size_t i = 0; i < v.entries.size(); ++i) {
         const ScheduledEntry& e = v.entries[i];
-        const std::string line = LocalMinute(clock_, e.fireUtc) +
-                                 (e.delivered ? "  shown  " : "  ") + e.record.title;
+        const std::string line =
+            LocalMinute(clock_, e.fireUtc) + (e.delivered ? "  shown  " : "  ") + e.record.title;
         AddText(list, "Entry " + std::to_string(e.id), line, 20,
                 e.delivered ? kSecondaryText : kText, {inner, lineHeight}, TextAnchor::MiddleLeft,
                 {0.0f, listTop - lineHeight * float(i)});

@@ -75,7 +75,9 @@ std::string QuoteExecArgument(std::string_view argument) {
 }
 
 SystemdUserTimer::SystemdUserTimer(fs::path executable, fs::path dataDir, fs::path unitDir)
-    : executable_(std::move(executable)), dataDir_(std::move(dataDir)), unitDir_(std::move(unitDir)) {
+    : executable_(std::move(executable)),
+      dataDir_(std::move(dataDir)),
+      unitDir_(std::move(unitDir)) {
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016zx", std::hash<std::string>{}(dataDir_.string()));
     unitName_ = std::string("vornel-slots-notify-") + hex;
@@ -123,7 +125,8 @@ void SystemdUserTimer::Enable() {
     Chain([name = unitName_] {
         for (const std::vector<std::string>& command :
              {std::vector<std::string>{"systemctl", "--user", "daemon-reload"},
-              std::vector<std::string>{"systemctl", "--user", "enable", "--now", name + ".timer"}}) {
+              std::vector<std::string>{"systemctl", "--user", "enable", "--now",
+                                       name + ".timer"}}) {
             if (RunCommand(command) != 0) {
                 platform_log::Error(
                     "notifications: `systemctl --user` is not available here; due "

@@ -5,8 +5,8 @@
 // minutes. Its two units live in $XDG_CONFIG_HOME/systemd/user (else
 // ~/.config/systemd/user), named after the data directory so that two
 // profiles keep two timers. systemctl runs on a worker thread, one call after
-// the other: a click never waits for it. Without `systemctl --user` (no user manager) one line says so
-// and the due entries are shown at the next start instead.
+// the other: a click never waits for it. Without `systemctl --user` (no user manager) one line says
+// so and the due entries are shown at the next start instead.
 
 #include <filesystem>
 #include <functional>
