@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <stdexcept>
 
 #include "platform/store/SqliteSupport.h"
@@ -110,16 +111,31 @@ struct NotificationScheduleStore::Impl {
                                  ErrorText(db.get()));
     }
 
-    // Prepares, binds with `bind`, and steps to the end, handing rows to `row`.
+    // Prepared once and kept: a rebuild runs the same few statements 44 times.
+    mutable std::map<std::string, Stmt, std::less<>> statements;
+
+    sqlite3_stmt* Statement(const std::string& sql) const {
+        auto it = statements.find(sql);
+        if (it != statements.end()) return it->second.get();
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v3(db.get(), sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &raw,
+                               nullptr) != SQLITE_OK) {
+            Fail("cannot prepare");
+        }
+        return statements.emplace(sql, Stmt(raw)).first->second.get();
+    }
+
+    // Binds with `bind` and steps to the end, handing rows to `row`.
     void Run(const std::string& sql, const std::function<void(sqlite3_stmt*)>& bind,
              const std::function<void(sqlite3_stmt*)>& row = {}) const {
-        Stmt stmt;
-        if (Prepare(db.get(), sql.c_str(), stmt) != SQLITE_OK) Fail("cannot prepare");
-        if (bind) bind(stmt.get());
+        sqlite3_stmt* stmt = Statement(sql);
+        if (bind) bind(stmt);
         int rc;
-        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-            if (row) row(stmt.get());
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            if (row) row(stmt);
         }
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
         if (rc != SQLITE_DONE) Fail("cannot run");
     }
 
