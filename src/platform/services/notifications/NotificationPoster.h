@@ -26,9 +26,9 @@ class NotificationPoster {
     using Done = std::function<void(std::optional<std::uint32_t> trayId)>;
 
     virtual ~NotificationPoster() = default;
-    // Hands the notification on. `done` runs exactly once, on the caller's
-    // thread: at once or from a later Poll. The poster must outlive neither
-    // the caller's state: whoever owns `done`'s captures outlives the poster.
+    // Hands the notification on. `done` runs at most once, on the caller's
+    // thread: at once or from a later Poll; a poster that goes first drops it
+    // uncalled (the entry stays scheduled and is tried again later).
     virtual void Post(const DesktopNotification& notification, Done done) = 0;
     // Takes a shown notification away from the tray; best effort.
     virtual void Close(std::uint32_t trayId) = 0;

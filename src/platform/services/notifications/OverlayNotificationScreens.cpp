@@ -44,17 +44,17 @@ OverlayNotificationScreens::OverlayNotificationScreens(Engine& engine, Node& ove
 void OverlayNotificationScreens::ShowPermissionPrompt(std::function<void(bool allow)> answer) {
     const Vec2 window = windowSize_();
     Node& screen = OpenScreen(overlay_, "Notification Permission", window);
-    const Vec2 panelSize{std::min(520.0f, window.x - 40.0f), 330.0f};
+    const Vec2 panelSize{std::min(520.0f, window.x - 40.0f), 290.0f};
     Node& panel = AddBox(screen, "Permission Panel", panelSize, {0.0f, 0.0f}, kSurface);
     const float left = -panelSize.x * 0.5f + 30.0f;
     const float textWidth = panelSize.x - 60.0f;
     AddText(panel, "Title", "Allow notifications?", 34, kText, {textWidth, 50.0f},
-            TextAnchor::MiddleLeft, {left + textWidth * 0.5f, 115.0f});
+            TextAnchor::MiddleLeft, {left + textWidth * 0.5f, 100.0f});
     AddText(panel, "Body",
             "Vornel Slots would like to send you notifications: holiday greetings, come-back "
             "reminders and free credits that are ready.",
-            24, kSecondaryText, {textWidth, 130.0f}, TextAnchor::UpperLeft,
-            {left + textWidth * 0.5f, 15.0f});
+            24, kSecondaryText, {textWidth, 110.0f}, TextAnchor::UpperLeft,
+            {left + textWidth * 0.5f, 10.0f});
 
     // Both buttons answer, then the question goes; the answer may open more.
     auto reply = [this, &screen, answer = std::move(answer), life = screen.lifetime()](bool allow) {
@@ -63,7 +63,7 @@ void OverlayNotificationScreens::ShowPermissionPrompt(std::function<void(bool al
         engine_.DestroyNow(screen);
     };
     const Vec2 buttonSize{170.0f, 64.0f};
-    const float y = -panelSize.y * 0.5f + 50.0f;
+    const float y = -panelSize.y * 0.5f + 48.0f;
     const float right = panelSize.x * 0.5f - 20.0f - buttonSize.x * 0.5f;
     AddButton(panel, "Don't Allow", "Don't Allow", buttonSize, {right - buttonSize.x - 16.0f, y},
               kSurface, kAccent, [reply] { reply(false); });
@@ -110,7 +110,7 @@ void OverlayNotificationScreens::BuildSettingsPage(
             TextAnchor::MiddleLeft, {-70.0f, 0.0f});
     const bool on = v.enabled;
     // A press flips the setting and draws the page again with the new state.
-    Node& sw = AddButton(switchRow, "Notifications Switch", on ? "On" : "Off", {110.0f, 52.0f},
+    AddButton(switchRow, "Notifications Switch", on ? "On" : "Off", {110.0f, 52.0f},
                          {inner * 0.5f - 55.0f, 0.0f}, on ? kAccent : kOff, kWhite,
                          [this, &page, view, toggle, on, life = page.lifetime()] {
                              if (life.expired()) return;
@@ -122,7 +122,6 @@ void OverlayNotificationScreens::BuildSettingsPage(
                                  OpenScreen(overlay, "Notification Settings", size, kSurface);
                              BuildSettingsPage(fresh, view, toggle);
                          });
-    (void)sw;
     AddBox(page, "Divider", {width, 2.0f}, {0.0f, y - 46.0f}, kDivider);
 
     y -= 110.0f;

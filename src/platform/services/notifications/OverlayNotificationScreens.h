@@ -3,7 +3,7 @@
 // The notification service's screens, drawn in the platform's overlay layer:
 //
 //   "Notification Permission"           scrim over the whole window
-//   └ "Permission Panel"                520 x 330, centred
+//   └ "Permission Panel"                520 x 290, centred
 //     ├ "Title"  "Allow notifications?"
 //     ├ "Body"
 //     ├ "Don't Allow"  "Allow"          text buttons, bottom right
