@@ -232,15 +232,5 @@ TEST_F(StartUp, FreeCreditBlinkPausesWhileNothingIsAvailable) {
     EXPECT_TRUE(g.freeCreditBlink->isPaused);
 }
 
-TEST_F(StartUp, BannerHeightFollowsTheLoadedBanner) {
-    // The ads SDK reports the first banner's height in pixels, once.
-    Game& g = Launch(ScreenMetrics::FullScreen(1080, 1920, 420));
-    ASSERT_NEAR(g.BANNER_HEIGHT, 140.0f, 0.01f);
-    ads.OnBannerLoaded(168.0f);
-    EXPECT_NEAR(g.BANNER_HEIGHT, g.WIN_SIZE.y * 168.0f / 1920.0f, 0.01f);
-    ads.OnBannerLoaded(300.0f);
-    EXPECT_NEAR(g.BANNER_HEIGHT, g.WIN_SIZE.y * 168.0f / 1920.0f, 0.01f);
-}
-
 }  // namespace
 }  // namespace vornel

@@ -245,6 +245,9 @@ class Game : public Behaviour {
     void ReportAchievement(const std::string& id, double progress);
     void ReportScore(std::int64_t score);
     void ShowFreeCredits();
+    // A full-screen advertisement (the primary interstitial, else the second
+    // network's video, else none); `callback` runs exactly once when it is over.
+    void ShowInterstitial(Callback callback);
     void WWWBannerInfo();
     void SignInSilently();
     // ---- Notifications ----

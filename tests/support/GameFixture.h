@@ -66,7 +66,7 @@ class GameFixture : public ::testing::Test {
         scene.winSound = std::make_shared<AudioClip>(AudioClip{"win", ""});
         scene.creditSound = std::make_shared<AudioClip>(AudioClip{"credit", ""});
         scene.reelSound = {std::make_shared<AudioClip>(AudioClip{"reel_0", ""})};
-        scene.ads = &ads;
+        scene.ads = sceneAds != nullptr ? sceneAds : &ads;
         scene.videoAds = &videoAds;
         scene.resultTitle = [e = engine.get()] { return MakeResultTitle(*e); };
         if (useNotifications) {
@@ -100,6 +100,8 @@ class GameFixture : public ::testing::Test {
     std::unique_ptr<Engine> engine;
     Game* game = nullptr;
 
+    // An ad controller on an SDK, instead of `ads`, which has none.
+    AdsScript* sceneAds = nullptr;
     // The local-notification service, for the tests that want one (it draws
     // the hours of the holiday greetings from the generator).
     bool useNotifications = false;
