@@ -26,10 +26,13 @@ using testing::Result;
 class Programs : public testing::ScratchDirTest {
   protected:
     Programs() : ScratchDirTest("vornel-cli-") {}
-    // The notification question is answered already, so presses reach the machine.
+    // The notification question is answered already and no consent is asked
+    // for, so presses reach the machine.
     std::string Slots(const std::string& args) const {
         return std::string(VORNEL_SLOTS_PATH) + " --headless --data-dir '" +
-               (dir / "data").string() + "' --set notifications.permission=allowed " + args;
+               (dir / "data").string() +
+               "' --set notifications.permission=allowed --set ads.consent_geography=not_eea " +
+               args;
     }
 };
 

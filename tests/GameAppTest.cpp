@@ -18,7 +18,8 @@ TEST(GameApp, KeysPressTheSameButtonsAsTheMouse) {
     options.dataDir = dir;
     options.headless = true;
     options.seed = 3;
-    options.sets = {"notifications.permission=allowed"};  // no question over the machine
+    // No question over the machine.
+    options.sets = {"notifications.permission=allowed", "ads.consent_geography=not_eea"};
     {
         GameApp app(options);
         app.RunFrames(2);

@@ -8,6 +8,10 @@
 #include "platform/input/PointerInput.h"
 #include "platform/log/PlatformLog.h"
 #include "platform/services/HostBridge.h"
+#include "platform/services/ads/DemoAdNetwork.h"
+#include "platform/services/ads/DemoAdScreens.h"
+#include "platform/services/ads/DemoAdSettings.h"
+#include "platform/services/ads/DemoConsentStore.h"
 #include "platform/services/LinkOpener.h"
 #include "platform/services/notifications/LocalNotificationCenter.h"
 #include "platform/services/notifications/NotificationPoster.h"
@@ -120,8 +124,12 @@ struct GameApp::Impl {
     std::unique_ptr<WallClock> clock;
     ResourceCatalog resources;
     std::unique_ptr<AudioOutput> audio;
-    AdsScript ads;
-    VideoAdsScript videoAds;
+    // The demo ad network serves both ad SDKs; the two controllers come with the scene.
+    std::unique_ptr<DemoConsentStore> consentStore;
+    std::unique_ptr<DemoAdScreens> adScreens;
+    std::unique_ptr<DemoAdNetwork> adNetwork;
+    std::unique_ptr<AdsScript> ads;
+    std::unique_ptr<VideoAdsScript> videoAds;
     std::unique_ptr<Engine> engine;
     Game* game = nullptr;
     std::unique_ptr<LinkOpener> links;
@@ -161,6 +169,13 @@ struct GameApp::Impl {
         root.AddChild(std::make_unique<Node>("CoverView"));
         // The game's popups go under it, the platform's own screens over everything.
         Node& overlay = root.AddChild(std::make_unique<Node>(kSystemOverlayName));
+        // Links go to the desktop only from a window; a headless run just notes them.
+        if (options.headless) {
+            links = std::make_unique<RecordingLinkOpener>();
+        } else {
+            links = std::make_unique<XdgLinkOpener>();
+        }
+        OpenAds(overlay);
         OpenNotifications(options, overlay);
 
         GameScene scene;
@@ -169,8 +184,8 @@ struct GameApp::Impl {
         scene.winSound = Clip(resources, "win");
         scene.creditSound = Clip(resources, "credit");
         scene.reelSound = {Clip(resources, "reel_0"), Clip(resources, "reel_1")};
-        scene.ads = &ads;
-        scene.videoAds = &videoAds;
+        scene.ads = ads.get();
+        scene.videoAds = videoAds.get();
         scene.resultTitle = [e = engine.get()] { return MakeResultTitle(*e); };
         scene.notifications = notifications.get();
         GameSettings gameSettings{settings.GetOr("game", "apple_id", ""),
@@ -179,18 +194,15 @@ struct GameApp::Impl {
         Game::resources = &resources;
         game = &holder.AddBehaviour<Game>(*engine, options.screen, *audio, std::move(scene),
                                           std::move(gameSettings));
-        // Links go to the desktop only from a window; a headless run just notes them.
-        if (options.headless) {
-            links = std::make_unique<RecordingLinkOpener>();
-        } else {
-            links = std::make_unique<XdgLinkOpener>();
-        }
         game->linkOpener = links.get();
         input = std::make_unique<PointerInput>(engine->root());
     }
 
     ~Impl() {
         Utilities::bridge = nullptr;
+        // The controllers take their banner and ads off the screen while it exists.
+        ads.reset();
+        videoAds.reset();
         engine.reset();
         notifications.reset();
         Game::resources = nullptr;
@@ -201,6 +213,26 @@ struct GameApp::Impl {
     Vec2 WindowSizeInUnits() const {
         const float height = engine->cameraOrthographicSize() * 2.0f;
         return {height * screen.width / screen.height, height};
+    }
+
+    void OpenAds(Node& overlay) {
+        // Checked first: a bad [ads] value stops the start with its key named.
+        DemoAdSettings adSettings = DemoAdSettings::From(settings);
+        consentStore = std::make_unique<DemoConsentStore>(dataDir / DemoConsentStore::kFileName);
+        // The banner's layer is the overlay's first: every other screen covers it.
+        Node& bannerLayer = overlay.AddChild(std::make_unique<Node>(kBannerLayerName));
+        adScreens = std::make_unique<DemoAdScreens>(
+            *engine, bannerLayer, overlay, [this] { return WindowSizeInUnits(); }, links.get(),
+            adSettings.houseAdUrl, resources.LoadSprite("icon_1"));
+        AdsScript::Ids ids{adSettings.bannerUnitId, adSettings.interstitialUnitId,
+                           adSettings.rewardedUnitId, adSettings.consentTestDevices,
+                           adSettings.testDevices};
+        VideoAdsScript::Settings video{adSettings.secondGameIdAndroid, adSettings.secondGameIdIos,
+                                       adSettings.secondTestMode};
+        adNetwork = std::make_unique<DemoAdNetwork>(*engine, *adScreens, *consentStore,
+                                                    std::move(adSettings), screen);
+        ads = std::make_unique<AdsScript>(*adNetwork, std::move(ids));
+        videoAds = std::make_unique<VideoAdsScript>(*adNetwork, std::move(video));
     }
 
     void OpenNotifications(const CommandLine& options, Node& overlay) {
@@ -298,6 +330,10 @@ void GameApp::KeyPressed(std::string_view name) {
     impl_->engine->PostEvent([this, key = std::string(name)] {
         if (keyHandler) keyHandler(key);
     });
+}
+
+DemoAdNetwork& GameApp::adNetwork() {
+    return *impl_->adNetwork;
 }
 
 LocalNotificationCenter& GameApp::notifications() {

@@ -14,6 +14,7 @@ namespace vornel {
 
 class AudioOutput;
 class Engine;
+class DemoAdNetwork;
 class Game;
 class LocalNotificationCenter;
 class PointerInput;
@@ -32,6 +33,8 @@ Settings LoadSettings(const CommandLine& options);
 
 // The layer above the game's popups where the platform draws its own screens.
 inline constexpr const char* kSystemOverlayName = "System Overlay";
+// Its first layer: the banner advertisement, under every other screen.
+inline constexpr const char* kBannerLayerName = "Banner Layer";
 
 class GameApp {
   public:
@@ -54,6 +57,7 @@ class GameApp {
     Engine& engine();
     Game& game();
     LocalNotificationCenter& notifications();
+    DemoAdNetwork& adNetwork();
     const WallClock& clock() const;
     const ScreenMetrics& screen() const;
     const ResourceCatalog& resources() const;

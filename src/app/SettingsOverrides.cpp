@@ -4,6 +4,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "platform/services/ads/DemoAdSettings.h"
 #include "platform/services/notifications/NotificationService.h"
 #include "platform/settings/Settings.h"
 
@@ -88,6 +89,18 @@ ParsedOverride ParseSettingOverride(std::string_view text) {
     const std::string key(text.substr(dot + 1, equals - dot - 1));
     const std::string value(text.substr(equals + 1));
     const std::string name = section + "." + key;
+    if (section == "ads") {
+        // The demo ad network checks its own keys.
+        if (value.find_first_of("\r\n") != std::string::npos) {
+            return {std::nullopt, "--set " + name + ": bad value"};
+        }
+        const std::string why = DemoAdSettings::Check(key, value);
+        if (!why.empty()) {
+            return {std::nullopt, "--set " + name + ": " + why +
+                                      (why == "no such setting" ? " (--help lists them)" : "")};
+        }
+        return {SettingOverride{section, key, value}, {}};
+    }
     for (const KnownKey& k : Keys()) {
         if (section != k.section || key != k.key) continue;
         if (value.find_first_of("\r\n") != std::string::npos || !k.check(value)) {
@@ -104,6 +117,7 @@ std::vector<std::string> KnownSettingKeys() {
     for (const KnownKey& k : Keys()) {
         lines.push_back(std::string(k.section) + "." + k.key + ": " + k.takes);
     }
+    for (const std::string& line : DemoAdSettings::Keys()) lines.push_back("ads." + line);
     return lines;
 }
 
