@@ -70,8 +70,8 @@ TEST_F(TestersTools, TheDumpShowsStateServicesScheduleAndNodes) {
     EXPECT_EQ(d["state"]["_bet"], 2);
     EXPECT_EQ(d["state"]["hourly"], "2026-12-24T09:40:00Z");
     EXPECT_EQ(d["state"]["daily"], "2026-12-24T10:30:00Z");
-    // The demo banner has loaded: 54 px of the 960 (90 dp at 96 dpi) in design units.
-    EXPECT_NEAR(d["state"]["BANNER_HEIGHT"].get<double>(), 1136.0 * 54.0 / 960.0, 0.01);
+    // The demo banner has loaded: 54 px (90 dp at 96 dpi) at 640/540 units a pixel.
+    EXPECT_NEAR(d["state"]["BANNER_HEIGHT"].get<double>(), 54.0 * 640.0 / 540.0, 0.01);
     EXPECT_EQ(d["services"][0], "InitAds");
     ASSERT_EQ(d["notifications"].size(), 15u);
     const json& first = d["notifications"][0];  // soonest first: the hourly reminder

@@ -184,6 +184,12 @@ void AdsScript::OnInterstitialEnded() {
     RequestAndLoadInterstitialAd();
 }
 
+const char* AdsScript::InterstitialState() const {
+    if (showing_) return "showing";
+    if (!interstitialAd) return "empty";
+    return interstitialAd->CanShowAd() ? "loaded" : "unshowable";
+}
+
 bool AdsScript::IsInterstitialLoaded() const {
     return interstitialAd && interstitialAd->CanShowAd();
 }

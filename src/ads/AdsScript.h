@@ -65,6 +65,9 @@ class AdsScript {
     void HandleAdClosed();
 
     bool initStarted() const { return initStarted_; }
+    // The interstitial slot: "empty", "loaded", "unshowable" (held, but the SDK
+    // will not show it) or "showing".
+    const char* InterstitialState() const;
     MobileAds* sdk() const { return sdk_; }
     const Ids& ids() const { return ids_; }
 

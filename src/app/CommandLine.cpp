@@ -68,8 +68,9 @@ std::optional<int> CommandLine::Parse(int argc, const char* const* argv, Command
         });
     app.add_option("--gallery", out.gallery,
                    "Show the screen's pieces over the machine: PAGE is widgets or dialogs; "
-                   "notifications opens the notification settings page")
-        ->check(CLI::IsMember({"widgets", "dialogs", "notifications"}));
+                   "notifications opens the notification settings page; interstitial and "
+                   "rewarded show an ad once one has loaded")
+        ->check(CLI::IsMember({"widgets", "dialogs", "notifications", "interstitial", "rewarded"}));
     std::string screenshot;
     app.add_option("--screenshot", screenshot,
                    "Write the last frame as a PNG file (needs --frames; with --headless the "

@@ -1,4 +1,8 @@
 #include "app/Gallery.h"
+
+#include "ads/AdsScript.h"
+#include "ads/RewardedAdsScript.h"
+#include "ads/VideoAdsScript.h"
 #include "notifications/Utilities.h"
 
 #include <chrono>
@@ -24,6 +28,44 @@ void Arrange(Node& dimmer, float y, float scale, bool dim) {
         panel->localPosition.y = y;
         panel->localScale = {scale, scale, 1.0f};
     }
+}
+
+// Runs `ready` every frame until it says yes, then `go`, while the game lives.
+void WhenReady(Game& game, std::function<bool()> ready, std::function<void()> go) {
+    if (ready()) {
+        go();
+        return;
+    }
+    game.engine().scheduler().WaitFrame(game.node().lifetime(),
+                                        [&game, ready, go] { WhenReady(game, ready, go); });
+}
+
+// A full-screen advertisement as the popups ask for one, once one is loaded.
+void ShowInterstitialAd(Game& game) {
+    WhenReady(
+        game,
+        [&game] {
+            return (game._ads != nullptr && game._ads->IsInterstitialLoaded()) ||
+                   (game._videoAds != nullptr && game._videoAds->IsLoaded());
+        },
+        [&game] { game.ShowInterstitial([&game] { game.NoteService("Interstitial over"); }); });
+}
+
+// The free-credits offer's rewarded video, on a node of its own as the popup has.
+void ShowRewardedAd(Game& game) {
+    if (game._ads == nullptr || game.coverView == nullptr) return;
+    Node& holder = game.coverView->AddChild(std::make_unique<Node>("Gallery Video"));
+    auto& rewarded = holder.AddBehaviour<RewardedAdsScript>(
+        game._ads->sdk(), game._videoAds != nullptr ? game._videoAds->network() : nullptr,
+        game._ads->ids().rewardedUnitId);
+    rewarded.LoadAd();
+    WhenReady(
+        game, [&rewarded] { return rewarded.IsLoaded(); },
+        [&game, &rewarded] {
+            rewarded.ShowAd([&game](bool earned) {
+                game.NoteService(earned ? "Rewarded earned" : "Rewarded not earned");
+            });
+        });
 }
 
 }  // namespace
@@ -89,6 +131,8 @@ void ShowGallery(Game& game, std::string_view page) {
     if (page == "dialogs") ShowDialogs(game);
     // The service's own page, as the popups' notification buttons will open it.
     if (page == "notifications") Utilities::OpenNotificationSettings();
+    if (page == "interstitial") ShowInterstitialAd(game);
+    if (page == "rewarded") ShowRewardedAd(game);
 }
 
 }  // namespace vornel

@@ -8,11 +8,11 @@
 #include "platform/input/PointerInput.h"
 #include "platform/log/PlatformLog.h"
 #include "platform/services/HostBridge.h"
+#include "platform/services/LinkOpener.h"
 #include "platform/services/ads/DemoAdNetwork.h"
 #include "platform/services/ads/DemoAdScreens.h"
 #include "platform/services/ads/DemoAdSettings.h"
 #include "platform/services/ads/DemoConsentStore.h"
-#include "platform/services/LinkOpener.h"
 #include "platform/services/notifications/LocalNotificationCenter.h"
 #include "platform/services/notifications/NotificationPoster.h"
 #include "platform/services/notifications/NotificationScheduleStore.h"
@@ -330,6 +330,13 @@ void GameApp::KeyPressed(std::string_view name) {
     impl_->engine->PostEvent([this, key = std::string(name)] {
         if (keyHandler) keyHandler(key);
     });
+}
+
+std::vector<std::string> GameApp::openedLinks() const {
+    if (auto* recording = dynamic_cast<RecordingLinkOpener*>(impl_->links.get())) {
+        return recording->opened;
+    }
+    return {};
 }
 
 DemoAdNetwork& GameApp::adNetwork() {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/CommandLine.h"
 
@@ -58,6 +59,8 @@ class GameApp {
     Game& game();
     LocalNotificationCenter& notifications();
     DemoAdNetwork& adNetwork();
+    // The links a headless run was asked to open (a window opens them instead).
+    std::vector<std::string> openedLinks() const;
     const WallClock& clock() const;
     const ScreenMetrics& screen() const;
     const ResourceCatalog& resources() const;

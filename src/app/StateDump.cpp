@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <fstream>
 
+#include "ads/AdsScript.h"
+#include "ads/VideoAdsScript.h"
 #include "app/GameApp.h"
 #include "app/NotificationCommands.h"
 #include "core/Game.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Geometry.h"
 #include "platform/engine/Node.h"
+#include "platform/services/ads/DemoAdNetwork.h"
 #include "platform/services/notifications/NotificationScheduleStore.h"
 
 namespace vornel {
@@ -56,6 +59,36 @@ void AddNodes(const Node& node, const std::string& parentPath, bool parentVisibl
     for (const auto& child : node.children()) AddNodes(*child, path, visible, mapping, out);
 }
 
+const char* ConsentName(ConsentStatus status) {
+    switch (status) {
+        case ConsentStatus::Unknown:
+            return "unknown";
+        case ConsentStatus::NotRequired:
+            return "not_required";
+        case ConsentStatus::Required:
+            return "required";
+        case ConsentStatus::Obtained:
+            return "obtained";
+    }
+    return "unknown";
+}
+
+// The ad slots as the controllers and the demo network see them.
+json AdsState(GameApp& app) {
+    const Game& g = app.game();
+    DemoAdNetwork& network = app.adNetwork();
+    json ads{{"consent_status", ConsentName(network.GetConsentStatus())},
+             {"consent_form_available", network.IsConsentFormAvailable()},
+             {"banner", g._ads == nullptr || !g._ads->bannerView ? "none"
+                        : network.bannerHeightInPixels() > 0     ? "loaded"
+                                                                 : "loading"},
+             {"banner_height_px", network.bannerHeightInPixels()},
+             {"interstitial", g._ads != nullptr ? g._ads->InterstitialState() : "empty"},
+             {"second_network_initialized", g._videoAds != nullptr && g._videoAds->_isInitialized},
+             {"second_network_video_loaded", g._videoAds != nullptr && g._videoAds->IsLoaded()}};
+    return ads;
+}
+
 }  // namespace
 
 json StateDump(GameApp& app) {
@@ -73,6 +106,8 @@ json StateDump(GameApp& app) {
         {"state", GameState(app.game())},
         {"services", app.game().serviceLog},
         {"notifications", ScheduleJson(app.notifications().SettingsView().entries, app.clock())},
+        {"ads", AdsState(app)},
+        {"links_opened", app.openedLinks()},
         {"nodes", std::move(nodes)}};
 }
 

@@ -5,6 +5,11 @@
 //                    hourly/daily/video as ISO-8601 UTC)
 //   "services":      the service calls the controller made, oldest first
 //   "notifications": the schedule, as --notifications --json prints it
+//   "ads":           the ad slots: consent_status, consent_form_available, banner
+//                    ("none", "loading", "loaded"), banner_height_px, interstitial
+//                    ("empty", "loaded", "unshowable", "showing"),
+//                    second_network_initialized, second_network_video_loaded
+//   "links_opened":  the addresses a headless run was asked to open
 //   "nodes":         every node in drawing order: name, path, active, visible,
 //                    rect [x, y, w, h] in window pixels (y down), text, picture,
 //                    and interactable for buttons

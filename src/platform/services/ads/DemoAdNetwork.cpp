@@ -91,7 +91,9 @@ class DemoFullScreen : public Base {
 class DemoAdNetwork::Interstitial final : public DemoFullScreen<InterstitialAd> {
   public:
     using DemoFullScreen::DemoFullScreen;
-    void Show() override { Present(false, net_.settings_.interstitialSeconds, kInterstitialPaid, {}); }
+    void Show() override {
+        Present(false, net_.settings_.interstitialSeconds, kInterstitialPaid, {});
+    }
 };
 
 class DemoAdNetwork::Rewarded final : public DemoFullScreen<RewardedAd> {
@@ -284,13 +286,13 @@ void DemoAdNetwork::ShowPrivacyOptionsForm(FormCallback onDismissed) {
 }
 
 void DemoAdNetwork::ShowConsentPage(FormCallback onDismissed) {
-    screens_.ShowConsentForm(consent_.Choice(), [this, onDismissed = std::move(onDismissed)](
-                                                    bool consented) {
-        consent_.SetChoice(consented);
-        engine_.scheduler().WaitFrame(life_, [onDismissed] {
-            if (onDismissed) onDismissed(std::nullopt);
-        });
-    });
+    screens_.ShowConsentForm(consent_.Choice(),
+                             [this, onDismissed = std::move(onDismissed)](bool consented) {
+                                 consent_.SetChoice(consented);
+                                 engine_.scheduler().WaitFrame(life_, [onDismissed] {
+                                     if (onDismissed) onDismissed(std::nullopt);
+                                 });
+                             });
 }
 
 // ---------------- the second network ----------------

@@ -54,8 +54,8 @@ class DemoAdNetwork final : public MobileAds, public ConsentInformation, public 
     bool IsConsentFormAvailable() const override;
     ConsentStatus GetConsentStatus() const override;
     PrivacyOptionsRequirementStatus GetPrivacyOptionsRequirementStatus() const override;
-    void LoadConsentForm(
-        std::function<void(std::shared_ptr<ConsentForm>, std::optional<FormError>)> onLoaded) override;
+    void LoadConsentForm(std::function<void(std::shared_ptr<ConsentForm>, std::optional<FormError>)>
+                             onLoaded) override;
     void ShowPrivacyOptionsForm(FormCallback onDismissed) override;
 
     // ---- SecondAdNetwork ----

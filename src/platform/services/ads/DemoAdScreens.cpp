@@ -25,11 +25,17 @@ struct Look {
 
 Look LookOf(DemoNetwork network) {
     if (network == DemoNetwork::Primary) {
-        return {{0.07f, 0.13f, 0.33f, 1.0f}, {0.12f, 0.22f, 0.50f, 1.0f},
-                {0.40f, 0.72f, 1.0f, 1.0f},  {1, 1, 1, 1}, "Demo Ads"};
+        return {{0.07f, 0.13f, 0.33f, 1.0f},
+                {0.12f, 0.22f, 0.50f, 1.0f},
+                {0.40f, 0.72f, 1.0f, 1.0f},
+                {1, 1, 1, 1},
+                "Demo Ads"};
     }
-    return {{0.13f, 0.11f, 0.10f, 1.0f}, {0.25f, 0.18f, 0.12f, 1.0f},
-            {1.0f, 0.55f, 0.12f, 1.0f},  {1, 1, 1, 1}, "Demo Video Network"};
+    return {{0.13f, 0.11f, 0.10f, 1.0f},
+            {0.25f, 0.18f, 0.12f, 1.0f},
+            {1.0f, 0.55f, 0.12f, 1.0f},
+            {1, 1, 1, 1},
+            "Demo Video Network"};
 }
 
 Node& AddPicture(Node& parent, const char* name, const SpriteRef& sprite, Vec2 size, Vec2 at) {
@@ -92,8 +98,8 @@ class AdCountdown final : public Behaviour {
         if (ended_) {
             countdown_.text->text = rewarded_ ? "Reward earned!" : "Thanks for watching";
         } else {
-            countdown_.text->text = std::string(rewarded_ ? "Reward in " : "Close in ") +
-                                    std::to_string(whole) + " s";
+            countdown_.text->text =
+                std::string(rewarded_ ? "Reward in " : "Close in ") + std::to_string(whole) + " s";
         }
         const float done = total_ > 0 ? static_cast<float>(1.0 - left_ / total_) : 1.0f;
         bar_.size.x = barWidth_ * done;
@@ -172,8 +178,8 @@ void DemoAdScreens::ShowBanner(float height) {
             {window.x - height * 1.2f - 200.0f, height * 0.35f}, TextAnchor::MiddleLeft,
             {left + height * 1.1f + (window.x - height * 1.2f - 200.0f) * 0.5f, -height * 0.25f});
     AddBadge(banner, {window.x * 0.5f - 160.0f, height * 0.25f});
-    AddButton(banner, "Open", "Open", {110.0f, height * 0.6f}, {window.x * 0.5f - 70.0f, 0},
-              kBadge, {0.1f, 0.1f, 0.1f, 1.0f}, [this] {
+    AddButton(banner, "Open", "Open", {110.0f, height * 0.6f}, {window.x * 0.5f - 70.0f, 0}, kBadge,
+              {0.1f, 0.1f, 0.1f, 1.0f}, [this] {
                   if (links_ != nullptr) links_->Open(houseAdUrl_);
               });
 }
@@ -198,14 +204,15 @@ void DemoAdScreens::ShowFullScreen(FullScreenAd ad) {
     const float width = std::min(window.x, 640.0f);
 
     AddBadge(page, {-width * 0.5f + 50.0f, top - 40.0f});
-    AddText(page, "Network", look.network, 24, look.accent, {300.0f, 36.0f},
-            TextAnchor::MiddleLeft, {-width * 0.5f + 240.0f, top - 40.0f});
+    AddText(page, "Network", look.network, 24, look.accent, {300.0f, 36.0f}, TextAnchor::MiddleLeft,
+            {-width * 0.5f + 240.0f, top - 40.0f});
 
     // The "video": a pulsing card with the promoted game.
     Node& card = AddBox(page, "Card", {width - 80.0f, 520.0f}, {0, 90.0f}, look.panel);
     Node& pulse = AddPicture(card, "Promo", promo_, {220, 220}, {0, 110.0f});
-    AddText(card, "Headline", ad.rewarded ? "Watch to the end for free credits" : "Spin more, win more",
-            36, look.text, {width - 140.0f, 60.0f}, TextAnchor::MiddleCenter, {0, -50.0f});
+    AddText(card, "Headline",
+            ad.rewarded ? "Watch to the end for free credits" : "Spin more, win more", 36,
+            look.text, {width - 140.0f, 60.0f}, TextAnchor::MiddleCenter, {0, -50.0f});
     AddText(card, "Body", "Dorvik Games: free slot machines, no purchase needed.", 24, look.accent,
             {width - 140.0f, 40.0f}, TextAnchor::MiddleCenter, {0, -110.0f});
     const float barWidth = width - 140.0f;

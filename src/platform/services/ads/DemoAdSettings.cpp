@@ -47,14 +47,22 @@ const std::vector<Key>& AllKeys() {
 
 const char* Takes(const Key& k) {
     switch (k.kind) {
-        case Kind::Chance: return "a number from 0 to 1";
-        case Kind::Seconds: return "seconds, 0 or more";
-        case Kind::PositiveSeconds: return "seconds, more than 0";
-        case Kind::Flag: return "true or false";
-        case Kind::Id: return "an id (not empty)";
-        case Kind::List: return "ids separated by commas";
-        case Kind::Url: return "an https:// or market:// address";
-        case Kind::Words: break;
+        case Kind::Chance:
+            return "a number from 0 to 1";
+        case Kind::Seconds:
+            return "seconds, 0 or more";
+        case Kind::PositiveSeconds:
+            return "seconds, more than 0";
+        case Kind::Flag:
+            return "true or false";
+        case Kind::Id:
+            return "an id (not empty)";
+        case Kind::List:
+            return "ids separated by commas";
+        case Kind::Url:
+            return "an https:// or market:// address";
+        case Kind::Words:
+            break;
     }
     return "one of its words";
 }
@@ -80,9 +88,12 @@ std::string CheckValue(const Key& k, const std::string& v) {
             const auto n = Number(v);
             return n && *n > 0 && *n <= 3600 ? "" : takes;
         }
-        case Kind::Flag: return v == "true" || v == "false" ? "" : takes;
-        case Kind::Id: return v.empty() ? takes : "";
-        case Kind::List: return "";
+        case Kind::Flag:
+            return v == "true" || v == "false" ? "" : takes;
+        case Kind::Id:
+            return v.empty() ? takes : "";
+        case Kind::List:
+            return "";
         case Kind::Url:
             return v.rfind("https://", 0) == 0 || v.rfind("market://", 0) == 0 ? "" : takes;
         case Kind::Words: {
@@ -152,9 +163,7 @@ DemoAdSettings DemoAdSettings::From(const Settings& settings) {
     auto number = [](double& target) {
         return [&target](const std::string& v) { target = *Number(v); };
     };
-    auto text = [](std::string& target) {
-        return [&target](const std::string& v) { target = v; };
-    };
+    auto text = [](std::string& target) { return [&target](const std::string& v) { target = v; }; };
     auto flag = [](bool& target) {
         return [&target](const std::string& v) { target = v == "true"; };
     };

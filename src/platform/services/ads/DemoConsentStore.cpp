@@ -36,8 +36,8 @@ DemoConsentStore::DemoConsentStore(const std::optional<std::filesystem::path>& p
     impl_->db = std::move(opened.db);
     ConfigureDurable(impl_->db.get(), *path, kLabel);
     if (RunStatement(impl_->db.get(), kSchema) != SQLITE_OK) {
-        throw std::runtime_error(std::string(kLabel) + " " + path->string() + ": cannot set up: " +
-                                 ErrorText(impl_->db.get()));
+        throw std::runtime_error(std::string(kLabel) + " " + path->string() +
+                                 ": cannot set up: " + ErrorText(impl_->db.get()));
     }
 }
 
