@@ -88,6 +88,7 @@ void BM_StartUp(benchmark::State& state) {
     CommandLine options;
     options.dataDir = dir;
     options.seed = 1;
+    options.sets = {"notifications.permission=allowed", "ads.consent_geography=not_eea"};
     { GameApp(options).RunFrames(1); }  // first launch creates the secrets and the store
     for (auto _ : state) {
         GameApp app(options);

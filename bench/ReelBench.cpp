@@ -22,7 +22,8 @@ void BM_ReelFixedTick(benchmark::State& state) {
     ManualWallClock clock(UtcTime{});
     Engine engine(random, clock);
     engine.SetFixedTimeStep(0.005f);
-    Reel& reel = engine.root().AddChild(std::make_unique<Node>("Reel_0")).AddBehaviour<Reel>(engine);
+    Reel& reel =
+        engine.root().AddChild(std::make_unique<Node>("Reel_0")).AddBehaviour<Reel>(engine);
     reel.InitReel(0, kReelStrips[0], 0);
     reel.SpinReel(0);
     for (int i = 0; i < 200; ++i) engine.RunFrame(0.005);
@@ -51,8 +52,10 @@ void BM_MachineFrame(benchmark::State& state) {
     GameScene scene;
     scene.ads = &ads;
     scene.videoAds = &videoAds;
-    Game& game = engine.root().AddChild(std::make_unique<Node>("Game")).AddBehaviour<Game>(
-        engine, ScreenMetrics::FullScreen(540, 960, 96), audio, std::move(scene));
+    Game& game = engine.root()
+                     .AddChild(std::make_unique<Node>("Game"))
+                     .AddBehaviour<Game>(engine, ScreenMetrics::FullScreen(540, 960, 96), audio,
+                                         std::move(scene));
     engine.RunFrame(1.0 / 60.0);
     if (spinning) {
         game._credit = 1'000'000'000;

@@ -143,6 +143,9 @@ void BM_MachineScreenRendered(benchmark::State& state) {
     options.dataDir = dir;
     options.seed = 1;
     options.headless = true;
+    // The machine alone: no question or consent form over it, no banner.
+    options.sets = {"notifications.permission=allowed", "ads.consent_geography=not_eea",
+                    "ads.banner_fill=0"};
     {
         GameApp app(options);
         OffscreenCanvas canvas(540, 960, app.resources());
@@ -163,5 +166,33 @@ void BM_MachineScreenRendered(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_MachineScreenRendered)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The idle machine screen with the demo banner at the bottom (1) and without (0).
+void BM_IdleFrameBanner(benchmark::State& state) {
+    const bool banner = state.range(0) != 0;
+    const auto dir = std::filesystem::temp_directory_path() / "vornel-bench-banner";
+    std::filesystem::remove_all(dir);
+    CommandLine options;
+    options.dataDir = dir;
+    options.seed = 1;
+    options.headless = true;
+    options.sets = {"notifications.permission=allowed", "ads.consent_geography=not_eea",
+                    std::string("ads.banner_fill=") + (banner ? "1" : "0")};
+    {
+        GameApp app(options);
+        OffscreenCanvas canvas(540, 960, app.resources());
+        Engine& engine = app.engine();
+        app.RunFrames(120);  // the banner has loaded by now
+        engine.SetRenderer(
+            [&](Node& root) { canvas.Render(root, engine.cameraOrthographicSize()); });
+        engine.RunFrame(1.0 / 60.0);
+        for (auto _ : state) engine.RunFrame(1.0 / 60.0);
+        engine.SetRenderer(nullptr);
+        state.SetLabel(std::string(banner ? "with the banner; " : "without; ") +
+                       Describe(canvas.renderer().lastFrame()));
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_IdleFrameBanner)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

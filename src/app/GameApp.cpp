@@ -46,6 +46,14 @@ apple_id =
 
 [cross_promotion]
 url =
+
+[ads]
+banner_unit_id = demo-banner
+interstitial_unit_id = demo-interstitial
+rewarded_unit_id = demo-rewarded
+second_game_id_android = demo-game-android
+second_game_id_ios = demo-game-ios
+second_test_mode = true
 )";
 
 namespace {

@@ -191,6 +191,16 @@ DemoAdSettings DemoAdSettings::From(const Settings& settings) {
     get("consent_test_devices", list(s.consentTestDevices));
     get("test_devices", list(s.testDevices));
     get("house_ad_url", text(s.houseAdUrl));
+    for (const auto& [key, value] : {std::pair{"banner_unit_id", &s.bannerUnitId},
+                                     std::pair{"interstitial_unit_id", &s.interstitialUnitId},
+                                     std::pair{"rewarded_unit_id", &s.rewardedUnitId},
+                                     std::pair{"second_game_id_android", &s.secondGameIdAndroid},
+                                     std::pair{"second_game_id_ios", &s.secondGameIdIos}}) {
+        if (value->empty()) {
+            throw std::runtime_error(std::string("setting ads.") + key +
+                                     ": missing (a build setting: the ad network's id)");
+        }
+    }
     return s;
 }
 

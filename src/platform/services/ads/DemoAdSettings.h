@@ -12,8 +12,9 @@
 //   consent_geography  request (as the game asks), eea, not_eea
 //   consent_status     a tester's preset: required, obtained, not_required; empty: as stored
 //   video_seconds      length of a rewarded video (> 0); interstitial_seconds likewise
-//   banner_unit_id interstitial_unit_id rewarded_unit_id        not empty
-//   second_game_id_android second_game_id_ios                   not empty
+//   banner_unit_id interstitial_unit_id rewarded_unit_id        required, not empty
+//   second_game_id_android second_game_id_ios                   required, not empty
+//     (build settings: the settings file and the built-in defaults give them)
 //   second_test_mode   true | false
 //   consent_test_devices test_devices                           comma-separated ids
 //   house_ad_url       where "Learn More" and a banner click go
@@ -38,18 +39,18 @@ struct DemoAdSettings {
     std::string consentStatus;
     double videoSeconds = 15.0;
     double interstitialSeconds = 5.0;
-    std::string bannerUnitId = "demo-banner";
-    std::string interstitialUnitId = "demo-interstitial";
-    std::string rewardedUnitId = "demo-rewarded";
-    std::string secondGameIdAndroid = "demo-game-android";
-    std::string secondGameIdIos = "demo-game-ios";
+    std::string bannerUnitId;
+    std::string interstitialUnitId;
+    std::string rewardedUnitId;
+    std::string secondGameIdAndroid;
+    std::string secondGameIdIos;
     bool secondTestMode = true;
     std::vector<std::string> consentTestDevices;
     std::vector<std::string> testDevices;
     std::string houseAdUrl = "market://search?q=pub:Dorvik";
 
     // Throws std::runtime_error naming the key ("ads.banner_fill: ...") for a
-    // value out of its range, not a number, or an empty id.
+    // value out of its range, not a number, or an id that is empty or missing.
     static DemoAdSettings From(const Settings& settings);
     // Why `value` is no good for `key`, or empty when it is (for --set).
     static std::string Check(const std::string& key, const std::string& value);
