@@ -133,65 +133,64 @@ void BM_EmptyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EmptyFrame)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
 
+// A headless game on a fresh data directory, with no question or consent form
+// over the machine, drawn offscreen at 540 x 960 from now on.
+struct DrawnGame {
+    explicit DrawnGame(const char* name, bool banner)
+        : dir(std::filesystem::temp_directory_path() / name),
+          app((std::filesystem::remove_all(dir), Options(dir, banner))),
+          canvas(540, 960, app.resources()) {}
+    ~DrawnGame() {
+        app.engine().SetRenderer(nullptr);
+        std::filesystem::remove_all(dir);
+    }
+    void Draw() {
+        Engine& engine = app.engine();
+        engine.SetRenderer(
+            [this, &engine](Node& root) { canvas.Render(root, engine.cameraOrthographicSize()); });
+    }
+    static CommandLine Options(const std::filesystem::path& dir, bool banner) {
+        CommandLine options;
+        options.dataDir = dir;
+        options.seed = 1;
+        options.headless = true;
+        options.sets = {"notifications.permission=allowed", "ads.consent_geography=not_eea",
+                        std::string("ads.banner_fill=") + (banner ? "1" : "0")};
+        return options;
+    }
+    std::filesystem::path dir;
+    GameApp app;
+    OffscreenCanvas canvas;
+};
+
 // The game's own machine screen, idle or with all three reels spinning: an
 // engine frame and its drawing.
 void BM_MachineScreenRendered(benchmark::State& state) {
     const bool spinning = state.range(0) != 0;
-    const auto dir = std::filesystem::temp_directory_path() / "vornel-bench-render";
-    std::filesystem::remove_all(dir);
-    CommandLine options;
-    options.dataDir = dir;
-    options.seed = 1;
-    options.headless = true;
-    // The machine alone: no question or consent form over it, no banner.
-    options.sets = {"notifications.permission=allowed", "ads.consent_geography=not_eea",
-                    "ads.banner_fill=0"};
-    {
-        GameApp app(options);
-        OffscreenCanvas canvas(540, 960, app.resources());
-        Engine& engine = app.engine();
-        engine.SetRenderer(
-            [&](Node& root) { canvas.Render(root, engine.cameraOrthographicSize()); });
-        app.RunFrames(2);
-        if (spinning) {
-            // Spinning with no stop scheduled: the reels keep their top speed.
-            for (Reel* reel : app.game()._reels) reel->SpinReel(0);
-            app.RunFrames(60);
-        }
-        for (auto _ : state) engine.RunFrame(1.0 / 60.0);
-        engine.SetRenderer(nullptr);
-        state.SetLabel(std::string(spinning ? "spinning; " : "idle; ") +
-                       Describe(canvas.renderer().lastFrame()));
+    DrawnGame game("vornel-bench-render", /*banner=*/false);
+    game.Draw();
+    game.app.RunFrames(2);
+    if (spinning) {
+        // Spinning with no stop scheduled: the reels keep their top speed.
+        for (Reel* reel : game.app.game()._reels) reel->SpinReel(0);
+        game.app.RunFrames(60);
     }
-    std::filesystem::remove_all(dir);
+    for (auto _ : state) game.app.engine().RunFrame(1.0 / 60.0);
+    state.SetLabel(std::string(spinning ? "spinning; " : "idle; ") +
+                   Describe(game.canvas.renderer().lastFrame()));
 }
 BENCHMARK(BM_MachineScreenRendered)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The idle machine screen with the demo banner at the bottom (1) and without (0).
 void BM_IdleFrameBanner(benchmark::State& state) {
     const bool banner = state.range(0) != 0;
-    const auto dir = std::filesystem::temp_directory_path() / "vornel-bench-banner";
-    std::filesystem::remove_all(dir);
-    CommandLine options;
-    options.dataDir = dir;
-    options.seed = 1;
-    options.headless = true;
-    options.sets = {"notifications.permission=allowed", "ads.consent_geography=not_eea",
-                    std::string("ads.banner_fill=") + (banner ? "1" : "0")};
-    {
-        GameApp app(options);
-        OffscreenCanvas canvas(540, 960, app.resources());
-        Engine& engine = app.engine();
-        app.RunFrames(120);  // the banner has loaded by now
-        engine.SetRenderer(
-            [&](Node& root) { canvas.Render(root, engine.cameraOrthographicSize()); });
-        engine.RunFrame(1.0 / 60.0);
-        for (auto _ : state) engine.RunFrame(1.0 / 60.0);
-        engine.SetRenderer(nullptr);
-        state.SetLabel(std::string(banner ? "with the banner; " : "without; ") +
-                       Describe(canvas.renderer().lastFrame()));
-    }
-    std::filesystem::remove_all(dir);
+    DrawnGame game("vornel-bench-banner", banner);
+    game.app.RunFrames(120);  // the banner has loaded by now
+    game.Draw();
+    game.app.engine().RunFrame(1.0 / 60.0);
+    for (auto _ : state) game.app.engine().RunFrame(1.0 / 60.0);
+    state.SetLabel(std::string(banner ? "with the banner; " : "without; ") +
+                   Describe(game.canvas.renderer().lastFrame()));
 }
 BENCHMARK(BM_IdleFrameBanner)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -26,22 +26,14 @@ using testing::Result;
 class DemoAds : public testing::ScratchDirTest {
   protected:
     DemoAds() : ScratchDirTest("vornel-ads-") {}
-    json Run(const std::string& args, Result* out = nullptr) const {
-        const fs::path file = dir / "dump.json";
-        fs::remove(file);
-        const Result run = Execute(
-            std::string(VORNEL_SLOTS_PATH) + " --headless --data-dir '" + (dir / "data").string() +
-            "' --set notifications.permission=allowed --dump '" + file.string() + "' " + args);
-        if (out != nullptr) *out = run;
-        EXPECT_EQ(run.exitCode, 0) << run.out;
-        std::ifstream in(file);
-        return in ? json::parse(in) : json::object();
+    json Run(const std::string& args) const {
+        return testing::ExecuteWithDump(std::string(VORNEL_SLOTS_PATH) +
+                                            " --headless --data-dir '" + (dir / "data").string() +
+                                            "' --set notifications.permission=allowed " + args,
+                                        dir / "dump.json");
     }
     static bool Has(const json& d, const std::string& path) {
-        for (const json& n : d["nodes"]) {
-            if (n["path"] == path) return true;
-        }
-        return false;
+        return testing::DumpedNode(d, path) != nullptr;
     }
     static bool Logged(const json& d, const std::string& call) {
         for (const json& s : d["services"]) {

@@ -24,18 +24,10 @@ class TestersTools : public testing::ScratchDirTest {
                (dir / "data").string() + "' " + args;
     }
     json Dump(const std::string& args) const {
-        const fs::path file = dir / "dump.json";
-        fs::remove(file);
-        const Result run = Execute(Slots(args + " --dump '" + file.string() + "'"));
-        EXPECT_EQ(run.exitCode, 0) << run.out;
-        std::ifstream in(file);
-        return in ? json::parse(in) : json::object();
+        return testing::ExecuteWithDump(Slots(args), dir / "dump.json");
     }
     static const json* Node(const json& dump, const std::string& path) {
-        for (const json& n : dump["nodes"]) {
-            if (n["path"] == path) return &n;
-        }
-        return nullptr;
+        return testing::DumpedNode(dump, path);
     }
 };
 

@@ -10,6 +10,8 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace vornel::testing {
@@ -27,6 +29,26 @@ inline Result Execute(const std::string& command) {
     while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) out += buffer.data();
     const int status = ::pclose(pipe);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+// Runs `command` with " --dump FILE" added and hands back the dump it wrote
+// (an empty object when there is none); `run` gets the exit code and output.
+inline nlohmann::json ExecuteWithDump(const std::string& command, const std::filesystem::path& file,
+                                      Result* run = nullptr) {
+    std::filesystem::remove(file);
+    const Result result = Execute(command + " --dump '" + file.string() + "'");
+    EXPECT_EQ(result.exitCode, 0) << result.out;
+    if (run != nullptr) *run = result;
+    std::ifstream in(file);
+    return in ? nlohmann::json::parse(in) : nlohmann::json::object();
+}
+
+// The node at `path` in a dump, or none.
+inline const nlohmann::json* DumpedNode(const nlohmann::json& dump, const std::string& path) {
+    for (const nlohmann::json& n : dump["nodes"]) {
+        if (n["path"] == path) return &n;
+    }
+    return nullptr;
 }
 
 // A fresh directory named after the running test, removed afterwards.
