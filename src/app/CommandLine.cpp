@@ -66,6 +66,12 @@ std::optional<int> CommandLine::Parse(int argc, const char* const* argv, Command
         ->check([](const std::string& v) {
             return ScriptedPress::Parse(v) ? std::string() : "wants NAME@FRAME with FRAME >= 1";
         });
+    app.add_option("--type", out.typed,
+                   "Type TEXT into the text field that has the focus at frame FRAME, as the "
+                   "keyboard would (repeatable): --type \"Ann@30\"")
+        ->check([](const std::string& v) {
+            return ScriptedPress::Parse(v) ? std::string() : "wants TEXT@FRAME with FRAME >= 1";
+        });
     app.add_option("--gallery", out.gallery,
                    "Show the screen's pieces over the machine: PAGE is widgets or dialogs; "
                    "notifications opens the notification settings page; interstitial and "

@@ -22,6 +22,8 @@ struct CommandLine {
     std::optional<std::filesystem::path> screenshot;
     // Nodes to press, by name, at given frames: "Spin Button@60".
     std::vector<std::string> presses;
+    // Text typed into the field that has the focus, at given frames: "Ann@30".
+    std::vector<std::string> typed;
     // A page of the screen's pieces on show ("widgets", "dialogs"), or empty.
     std::string gallery;
     ScreenMetrics screen;  // window size, safe area, dpi

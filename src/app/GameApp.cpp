@@ -1,6 +1,7 @@
 #include "app/GameApp.h"
 
 #include "app/Gallery.h"
+#include "app/GamesCatalog.h"
 #include "app/NotificationCommands.h"
 #include "app/ScriptedPresses.h"
 #include "app/SettingsOverrides.h"
@@ -13,12 +14,16 @@
 #include "platform/services/ads/DemoAdScreens.h"
 #include "platform/services/ads/DemoAdSettings.h"
 #include "platform/services/ads/DemoConsentStore.h"
+#include "platform/services/games/GamesStore.h"
+#include "platform/services/games/LocalGamesService.h"
+#include "platform/input/TextInput.h"
 #include "platform/services/notifications/LocalNotificationCenter.h"
 #include "platform/services/notifications/NotificationPoster.h"
 #include "platform/services/notifications/NotificationScheduleStore.h"
 #include "platform/services/notifications/OverlayNotificationScreens.h"
 #include "platform/services/notifications/SystemdUserTimer.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -150,7 +155,12 @@ struct GameApp::Impl {
     std::unique_ptr<SystemdUserTimer> notificationTimer;
     std::unique_ptr<LocalNotificationCenter> notifications;
     std::unique_ptr<DesktopHostBridge> host;
+    // The desktop games service, and the keyboard text its name field takes.
+    TextInput textInput;
+    std::unique_ptr<GamesStore> gamesStore;
+    std::unique_ptr<LocalGamesService> games;
     PressScript presses;
+    std::vector<ScriptedPress> typed;
     std::string gallery;
     bool headless = false;
     std::int64_t frame = 0;
@@ -165,6 +175,7 @@ struct GameApp::Impl {
           audio(CreateAudioOutput(options.headless)),
           screen(options.screen),
           presses(ParsePresses(options.presses)),
+          typed(ParsePresses(options.typed)),
           gallery(options.gallery),
           headless(options.headless) {
         store = OpenStore(settings, dataDir);
@@ -185,6 +196,7 @@ struct GameApp::Impl {
         }
         OpenAds(overlay);
         OpenNotifications(options, overlay);
+        OpenGames(overlay);
 
         GameScene scene;
         scene.buttonSound = Clip(resources, "button");
@@ -196,6 +208,7 @@ struct GameApp::Impl {
         scene.videoAds = videoAds.get();
         scene.resultTitle = [e = engine.get()] { return MakeResultTitle(*e); };
         scene.notifications = notifications.get();
+        scene.games = games.get();
         GameSettings gameSettings{settings.GetOr("game", "apple_id", ""),
                                   settings.GetOr("cross_promotion", "url", "")};
         Node& holder = root.AddChild(std::make_unique<Node>("Game"));
@@ -212,6 +225,7 @@ struct GameApp::Impl {
         ads.reset();
         videoAds.reset();
         engine.reset();
+        games.reset();
         notifications.reset();
         Game::resources = nullptr;
         SecurityPrefs::Uninstall();
@@ -241,6 +255,21 @@ struct GameApp::Impl {
                                                     std::move(adSettings), screen);
         ads = std::make_unique<AdsScript>(*adNetwork, std::move(ids));
         videoAds = std::make_unique<VideoAdsScript>(*adNetwork, std::move(video));
+    }
+
+    void OpenGames(Node& overlay) {
+        LocalGamesSettings gamesSettings;
+        if (auto result = settings.Get("games", "sign_in_result"); result && !result->empty()) {
+            gamesSettings.forcedResult = ParseSignInStatus(*result);
+        }
+        if (auto latency = settings.Get("games", "latency")) {
+            if (auto seconds = ParseGamesLatency(*latency)) gamesSettings.latency = *seconds;
+        }
+        gamesSettings.leaderboardId = GameServiceIds::leaderboard_total_wins;
+        gamesStore = std::make_unique<GamesStore>(dataDir / GamesStore::kFileName);
+        games = std::make_unique<LocalGamesService>(
+            *engine, *gamesStore, overlay, textInput, *clock, [this] { return WindowSizeInUnits(); },
+            DemoAchievements(resources), std::move(gamesSettings));
     }
 
     void OpenNotifications(const CommandLine& options, Node& overlay) {
@@ -290,6 +319,9 @@ GameApp::~GameApp() = default;
 void GameApp::Step(double duration) {
     ++impl_->frame;
     impl_->presses.BeforeFrame(impl_->frame, *impl_->engine, *impl_->input);
+    for (const ScriptedPress& typed : impl_->typed) {
+        if (typed.frame == impl_->frame) TypeText(typed.name);
+    }
     if (!impl_->gallery.empty() && impl_->frame == 2) {
         // The screen is built in frame 1's start step.
         impl_->engine->PostEvent([this] { ShowGallery(*impl_->game, impl_->gallery); });
@@ -336,8 +368,22 @@ AudioOutput& GameApp::audio() {
 
 void GameApp::KeyPressed(std::string_view name) {
     impl_->engine->PostEvent([this, key = std::string(name)] {
+        // A text field that has the focus takes every key.
+        if (impl_->textInput.Key(key)) return;
         if (keyHandler) keyHandler(key);
     });
+}
+
+void GameApp::TypeText(std::string_view utf8) {
+    impl_->engine->PostEvent([this, text = std::string(utf8)] {
+        if (!impl_->textInput.Type(text)) {
+            std::fprintf(stderr, "vornel-slots: typed text with no text field to take it\n");
+        }
+    });
+}
+
+LocalGamesService& GameApp::games() {
+    return *impl_->games;
 }
 
 std::vector<std::string> GameApp::openedLinks() const {

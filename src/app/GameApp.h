@@ -17,6 +17,7 @@ class AudioOutput;
 class Engine;
 class DemoAdNetwork;
 class Game;
+class LocalGamesService;
 class LocalNotificationCenter;
 class PointerInput;
 class Settings;
@@ -59,6 +60,7 @@ class GameApp {
     Game& game();
     LocalNotificationCenter& notifications();
     DemoAdNetwork& adNetwork();
+    LocalGamesService& games();
     // The links a headless run was asked to open (a window opens them instead).
     std::vector<std::string> openedLinks() const;
     const WallClock& clock() const;
@@ -71,6 +73,9 @@ class GameApp {
     // `keyHandler` in the input step of the next frame, like the pointer.
     void KeyPressed(std::string_view name);
     std::function<void(std::string_view)> keyHandler;
+    // Text the keyboard typed (UTF-8), for the text field that has the focus;
+    // it arrives in the next frame's input step.
+    void TypeText(std::string_view utf8);
     // One line of the state, for the headless run.
     std::string Summary() const;
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/services/ads/DemoAdSettings.h"
+#include "platform/services/games/LocalGamesService.h"
 #include "platform/services/notifications/NotificationService.h"
 #include "platform/settings/Settings.h"
 
@@ -65,6 +66,14 @@ const std::vector<KnownKey>& Keys() {
                  return OneOf(v, {"true", "false"});
              }},
         };
+        k.push_back({"games", "sign_in_result",
+                     "success, sign_in_required, developer_error, network_error, internal_error, "
+                     "canceled, already_in_progress, failed, not_authenticated, or empty (the "
+                     "service decides)",
+                     [](std::string_view v) { return v.empty() || ParseSignInStatus(v).has_value(); }});
+        k.push_back({"games", "latency", "seconds from 0 to 30", [](std::string_view v) {
+                         return ParseGamesLatency(v).has_value();
+                     }});
         for (const char* id :
              {"leaderboard_total_wins", "achievement_super_vornel", "achievement_triple_wild",
               "achievement_triple_red_7", "achievement_triple_purple_7", "achievement_triple_7",

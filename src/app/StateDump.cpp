@@ -13,6 +13,8 @@
 #include "platform/engine/Geometry.h"
 #include "platform/engine/Node.h"
 #include "platform/services/ads/DemoAdNetwork.h"
+#include "platform/services/games/GamesStore.h"
+#include "platform/services/games/LocalGamesService.h"
 #include "platform/services/notifications/NotificationScheduleStore.h"
 
 namespace vornel {
@@ -89,6 +91,28 @@ json AdsState(GameApp& app) {
     return ads;
 }
 
+// The games service's view: who is signed in, the board, the unlocks.
+json GamesState(GameApp& app) {
+    const LocalGamesService& games = app.games();
+    const GamesStore& store = games.store();
+    json board = json::array();
+    for (const LeaderboardRow& row : store.Leaderboard(games.leaderboardId())) {
+        board.push_back({{"rank", row.rank}, {"name", row.name}, {"score", row.score}});
+    }
+    json unlocked = json::object();
+    json player = nullptr;
+    if (const auto id = games.player()) {
+        player = store.NameOf(*id);
+        for (const AchievementEntry& a : games.achievements()) {
+            if (const auto at = store.UnlockedAt(*id, a.id)) unlocked[a.id] = FormatUtcIso(*at);
+        }
+    }
+    return {{"signed_in", games.IsAuthenticated()},
+            {"player", player},
+            {"leaderboard", std::move(board)},
+            {"unlocked", std::move(unlocked)}};
+}
+
 }  // namespace
 
 json StateDump(GameApp& app) {
@@ -107,6 +131,7 @@ json StateDump(GameApp& app) {
         {"services", app.game().serviceLog},
         {"notifications", ScheduleJson(app.notifications().SettingsView().entries, app.clock())},
         {"ads", AdsState(app)},
+        {"games", GamesState(app)},
         {"links_opened", app.openedLinks()},
         {"nodes", std::move(nodes)}};
 }

@@ -53,6 +53,7 @@ int WindowRunner::Run(GameApp& app) {
     };
     window.events.pause = [&](bool paused) { app.Pause(paused); };
     window.events.key = [&](std::string_view name) { app.KeyPressed(name); };
+    window.events.text = [&](std::string_view utf8) { app.TypeText(utf8); };
 
     const std::filesystem::path* screenshot = nullptr;
     bool saved = true;

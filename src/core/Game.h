@@ -42,6 +42,7 @@ class Reel;
 class ResourceCatalog;
 class LinkOpener;
 class NotificationService;
+class GamesService;
 class VideoAdsScript;
 
 using NodeTemplate = std::function<std::unique_ptr<Node>()>;
@@ -61,6 +62,8 @@ struct GameScene {
     // The platform's local-notification service (the creation step registers
     // the channel on it); none: nothing is scheduled.
     NotificationService* notifications = nullptr;
+    // The platform's games service; none: the player is never signed in.
+    GamesService* games = nullptr;
 };
 
 // The per-build settings the controller reads.
@@ -240,6 +243,7 @@ class Game : public Behaviour {
     Layout ComputeLayout() const;
     void ShowInfo();
     void OnLeaderBoard();
+    void OnAchievement();
     // The games service.
     bool IsSignedIn() const;
     void ReportAchievement(const std::string& id, double progress);
@@ -271,6 +275,8 @@ class Game : public Behaviour {
     LinkOpener* linkOpener = nullptr;
     // The local-notification service; none: nothing is scheduled.
     NotificationService* notifications = nullptr;
+    // The games service; none: the player is never signed in.
+    GamesService* games = nullptr;
 
     // The engine the controller runs on.
     Engine& engine() const { return engine_; }

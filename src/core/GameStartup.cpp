@@ -54,6 +54,7 @@ Game::Game(Engine& engine, const ScreenMetrics& screen, AudioOutput& audio, Game
       screen_(screen),
       audio_(audio) {
     notifications = scene.notifications;
+    games = scene.games;
 }
 
 Game::~Game() = default;

@@ -79,6 +79,7 @@ class GameFixture : public ::testing::Test {
             notificationCenter->SetScreens(screens);
             scene.notifications = notificationCenter.get();
         }
+        scene.games = games;
         Node& holder = engine->root().AddChild(std::make_unique<Node>("Game"));
         game = &holder.AddBehaviour<Game>(*engine, screen, audio, std::move(scene));
         engine->RunFrame(1.0 / 60.0);
@@ -108,6 +109,8 @@ class GameFixture : public ::testing::Test {
     // A manual UTC clock in the machine's zone (TZ), instead of `clock`.
     ShiftedWallClock* zonedClock = nullptr;
     NotificationScreens* screens = nullptr;
+    // The games service the scene comes with; none: never signed in.
+    GamesService* games = nullptr;
     RecordingNotificationPoster poster;
     std::unique_ptr<NotificationScheduleStore> notificationStore;
     std::unique_ptr<LocalNotificationCenter> notificationCenter;

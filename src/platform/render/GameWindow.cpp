@@ -153,6 +153,9 @@ bool GameWindow::PumpEvents(float orthographicSize) {
                 }
                 break;
             }
+            case SDL_TEXTINPUT:
+                if (events.text) events.text(e.text.text);
+                break;
             // Touches also arrive as mouse events marked SDL_TOUCH_MOUSEID:
             // the finger events below handle them once.
             case SDL_MOUSEBUTTONDOWN:

@@ -30,6 +30,8 @@ struct WindowEvents {
     // A key pressed, by its lower-case name: "space", "b", "m", "return".
     // Escape (quit), F11 and Alt+Enter (fullscreen) are the window's own.
     std::function<void(std::string_view)> key;
+    // Text typed, UTF-8 (a character, or a composed word from an input method).
+    std::function<void(std::string_view)> text;
 };
 
 class GameWindow {
