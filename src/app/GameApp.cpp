@@ -17,6 +17,8 @@
 #include "platform/services/games/GamesStore.h"
 #include "platform/services/games/LocalGamesService.h"
 #include "platform/input/TextInput.h"
+#include "platform/net/CurlHttpClient.h"
+#include "platform/services/SystemLanguage.h"
 #include "platform/services/notifications/LocalNotificationCenter.h"
 #include "platform/services/notifications/NotificationPoster.h"
 #include "platform/services/notifications/NotificationScheduleStore.h"
@@ -51,6 +53,7 @@ apple_id =
 
 [cross_promotion]
 url =
+ca_file =
 
 [ads]
 banner_unit_id = demo-banner
@@ -96,6 +99,20 @@ std::vector<ScriptedPress> ParsePresses(const std::vector<std::string>& texts) {
         if (auto press = ScriptedPress::Parse(text)) presses.push_back(*press);
     }
     return presses;
+}
+
+// The server's base address as the game asks it: "https://host/cross/?title=vornel".
+std::string CrossPromotionAddress(std::string base) {
+    if (base.empty()) return base;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base + "/cross/?title=" + Game::PROJECT_ID;
+}
+
+HttpLimits HttpLimitsFrom(const Settings& settings) {
+    HttpLimits limits;
+    const std::string ca = settings.GetOr("cross_promotion", "ca_file", "");
+    if (!ca.empty()) limits.caFile = ca;
+    return limits;
 }
 
 AudioClipRef Clip(const ResourceCatalog& catalog, const char* name) {
@@ -159,6 +176,8 @@ struct GameApp::Impl {
     TextInput textInput;
     std::unique_ptr<GamesStore> gamesStore;
     std::unique_ptr<LocalGamesService> games;
+    // Fetches run on its worker; their answers come in Step().
+    std::unique_ptr<CurlHttpClient> http;
     PressScript presses;
     std::vector<ScriptedPress> typed;
     std::string gallery;
@@ -209,8 +228,12 @@ struct GameApp::Impl {
         scene.resultTitle = [e = engine.get()] { return MakeResultTitle(*e); };
         scene.notifications = notifications.get();
         scene.games = games.get();
+        http = std::make_unique<CurlHttpClient>(HttpLimitsFrom(settings));
+        scene.http = http.get();
+        scene.temporaryCachePath = ResolveCacheDir().string();
+        scene.systemLanguage = CurrentSystemLanguage();
         GameSettings gameSettings{settings.GetOr("game", "apple_id", ""),
-                                  settings.GetOr("cross_promotion", "url", "")};
+                                  CrossPromotionAddress(settings.GetOr("cross_promotion", "url", ""))};
         Node& holder = root.AddChild(std::make_unique<Node>("Game"));
         Game::resources = &resources;
         game = &holder.AddBehaviour<Game>(*engine, options.screen, *audio, std::move(scene),
@@ -225,6 +248,7 @@ struct GameApp::Impl {
         ads.reset();
         videoAds.reset();
         engine.reset();
+        http.reset();  // after the engine: no sequence waits for it any more
         games.reset();
         notifications.reset();
         Game::resources = nullptr;
@@ -326,6 +350,8 @@ void GameApp::Step(double duration) {
         // The screen is built in frame 1's start step.
         impl_->engine->PostEvent([this] { ShowGallery(*impl_->game, impl_->gallery); });
     }
+    // Finished fetches first, so their sequences resume in this frame.
+    impl_->http->Poll();
     impl_->engine->RunFrame(duration);
     // Due notifications are looked for from the frame loop, once a second.
     impl_->notifications->Tick();
@@ -380,6 +406,10 @@ void GameApp::TypeText(std::string_view utf8) {
             std::fprintf(stderr, "vornel-slots: typed text with no text field to take it\n");
         }
     });
+}
+
+CurlHttpClient& GameApp::http() {
+    return *impl_->http;
 }
 
 LocalGamesService& GameApp::games() {

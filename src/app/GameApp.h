@@ -17,6 +17,7 @@ class AudioOutput;
 class Engine;
 class DemoAdNetwork;
 class Game;
+class CurlHttpClient;
 class LocalGamesService;
 class LocalNotificationCenter;
 class PointerInput;
@@ -61,6 +62,7 @@ class GameApp {
     LocalNotificationCenter& notifications();
     DemoAdNetwork& adNetwork();
     LocalGamesService& games();
+    CurlHttpClient& http();
     // The links a headless run was asked to open (a window opens them instead).
     std::vector<std::string> openedLinks() const;
     const WallClock& clock() const;

@@ -9,10 +9,12 @@
 #include "app/GameApp.h"
 #include "app/NotificationCommands.h"
 #include "core/Game.h"
+#include "storage/SecurityPrefs.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Geometry.h"
 #include "platform/engine/Node.h"
 #include "platform/services/ads/DemoAdNetwork.h"
+#include "platform/net/CurlHttpClient.h"
 #include "platform/services/games/GamesStore.h"
 #include "platform/services/games/LocalGamesService.h"
 #include "platform/services/notifications/NotificationScheduleStore.h"
@@ -132,6 +134,10 @@ json StateDump(GameApp& app) {
         {"notifications", ScheduleJson(app.notifications().SettingsView().entries, app.clock())},
         {"ads", AdsState(app)},
         {"games", GamesState(app)},
+        {"cross_promotion",
+         {{"requests_in_flight", app.http().inFlight()},
+          {"cache_dir", app.game().temporaryCachePath},
+          {"banner", SecurityPrefs::GetString("banner", "")}}},
         {"links_opened", app.openedLinks()},
         {"nodes", std::move(nodes)}};
 }

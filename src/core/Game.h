@@ -29,6 +29,7 @@
 #include "platform/engine/Math.h"
 #include "platform/engine/Parts.h"
 #include "platform/engine/Screen.h"
+#include "platform/services/SystemLanguage.h"
 
 namespace vornel {
 
@@ -43,6 +44,8 @@ class ResourceCatalog;
 class LinkOpener;
 class NotificationService;
 class GamesService;
+class HttpClient;
+struct PixelImage;
 class VideoAdsScript;
 
 using NodeTemplate = std::function<std::unique_ptr<Node>()>;
@@ -64,12 +67,19 @@ struct GameScene {
     NotificationService* notifications = nullptr;
     // The platform's games service; none: the player is never signed in.
     GamesService* games = nullptr;
+    // The platform's HTTP client; none: nothing is fetched.
+    HttpClient* http = nullptr;
+    // The app's temporary-cache directory (the promotion pictures).
+    std::string temporaryCachePath;
+    SystemLanguage systemLanguage = SystemLanguage::English;
 };
 
 // The per-build settings the controller reads.
 struct GameSettings {
     std::string APPLE_ID;
-    std::string CROSS_URL;  // empty: no cross-promotion server
+    // The server's address with its path and first query field,
+    // "https://host/cross/?title=vornel"; empty: no cross-promotion server.
+    std::string CROSS_URL;
 };
 
 class Game : public Behaviour {
@@ -252,7 +262,14 @@ class Game : public Behaviour {
     // A full-screen advertisement (the primary interstitial, else the second
     // network's video, else none); `callback` runs exactly once when it is over.
     void ShowInterstitial(Callback callback);
+    // ---- Cross-promotion ----
+    // Asks the server and shows the promotion; callers start it and go on.
     void WWWBannerInfo();
+    // Downloads the picture, caches it and shows the promotion.
+    void WWWBannerImage(const std::string& imageUrl, const std::string& link);
+    void ShowBanner(std::shared_ptr<const PixelImage> texture, const std::string& link);
+    // The language code the server is asked in.
+    std::string Language() const;
     void SignInSilently();
     // ---- Notifications ----
     void RegisterNotificationChannel();
@@ -277,6 +294,11 @@ class Game : public Behaviour {
     NotificationService* notifications = nullptr;
     // The games service; none: the player is never signed in.
     GamesService* games = nullptr;
+    // The HTTP client, the cache directory and the system's language.
+    HttpClient* http = nullptr;
+    std::string temporaryCachePath;
+    SystemLanguage systemLanguage = SystemLanguage::English;
+    bool isIOS = false;
 
     // The engine the controller runs on.
     Engine& engine() const { return engine_; }

@@ -55,6 +55,9 @@ Game::Game(Engine& engine, const ScreenMetrics& screen, AudioOutput& audio, Game
       audio_(audio) {
     notifications = scene.notifications;
     games = scene.games;
+    http = scene.http;
+    temporaryCachePath = std::move(scene.temporaryCachePath);
+    systemLanguage = scene.systemLanguage;
 }
 
 Game::~Game() = default;

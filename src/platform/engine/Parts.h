@@ -4,6 +4,7 @@
 // dispatcher read them; the game's builders fill them in.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,14 @@
 #include "platform/engine/Math.h"
 
 namespace vornel {
+
+// Decoded pixels held in memory (a downloaded picture): 0xAARRGGBB, rows from
+// the top, no padding.
+struct PixelImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> argb;
+};
 
 // A picture loaded by resource path. The renderer resolves the pixels; the
 // game only needs the path and the native size.
@@ -22,6 +31,8 @@ struct Sprite {
     float pixelsPerUnit = 1.0f;  // pixels of the file per design unit
     // Nine-slice borders in design units: left, bottom, right, top.
     std::array<float, 4> border{0.0f, 0.0f, 0.0f, 0.0f};
+    // Pixels in memory instead of a file (a picture made at run time).
+    std::shared_ptr<const PixelImage> pixels;
 };
 using SpriteRef = std::shared_ptr<const Sprite>;
 

@@ -45,6 +45,12 @@ SDL_Rect ToSdl(const IntRect& r) {
     return {r.x, r.y, r.w, r.h};
 }
 
+// What a sprite's pixels are cached under: the file, or the pixels' address.
+std::string SourceName(const Sprite& sprite) {
+    if (!sprite.pixels) return sprite.file;
+    return "pixels:" + std::to_string(reinterpret_cast<std::uintptr_t>(sprite.pixels.get()));
+}
+
 }  // namespace
 
 // A picture file decoded at the frame's level, kept for making fitted sizes.
@@ -54,6 +60,8 @@ struct NodeRenderer::Source {
     bool opaque = false;
     std::pair<int, int> opaqueRows;
     float unitPixels = 1.0f;  // pixels per design unit
+    // Pixels from memory stay alive while cached, so their address names no other.
+    std::shared_ptr<const PixelImage> keep;
 };
 
 struct NodeRenderer::Fitted {
@@ -94,6 +102,7 @@ void NodeRenderer::ReportOnce(const std::string& what, const std::string& reason
 }
 
 NodeRenderer::Source* NodeRenderer::GetSource(const Sprite& sprite) {
+    if (sprite.pixels) return GetPixelSource(sprite);
     if (sprite.file.empty()) {
         ReportOnce(sprite.path, "no file");
         return nullptr;
@@ -116,6 +125,29 @@ NodeRenderer::Source* NodeRenderer::GetSource(const Sprite& sprite) {
     source->opaque = surface::IsOpaque(*pixels);
     source->opaqueRows = surface::OpaqueRows(*pixels);
     source->unitPixels = catalog_.scale() / static_cast<float>(1 << level_);
+    const std::size_t bytes = static_cast<std::size_t>(pixels->h) * pixels->pitch;
+    source->pixels = std::move(pixels);
+    return sources_.Insert(key, std::move(source), bytes).get();
+}
+
+NodeRenderer::Source* NodeRenderer::GetPixelSource(const Sprite& sprite) {
+    // Pixels in memory are known by their address while the sprite keeps them.
+    const std::string key = SourceName(sprite) + '#' + std::to_string(level_);
+    if (auto* found = sources_.Find(key)) return found->get();
+    sdl::SurfacePtr pixels = surface::FromPixels(*sprite.pixels);
+    for (int i = 0; pixels && i < level_; ++i) pixels = surface::Halve(*pixels);
+    if (!pixels) {
+        ReportOnce(sprite.path, "bad pixels");
+        return nullptr;
+    }
+    surface::BleedIntoTransparent(*pixels);
+    ++loads_;
+    auto source = std::make_shared<Source>();
+    source->opaque = surface::IsOpaque(*pixels);
+    source->opaqueRows = surface::OpaqueRows(*pixels);
+    // One pixel of the picture per design unit, like a picture of the game at 1x.
+    source->unitPixels = 1.0f / static_cast<float>(1 << level_);
+    source->keep = sprite.pixels;
     const std::size_t bytes = static_cast<std::size_t>(pixels->h) * pixels->pitch;
     source->pixels = std::move(pixels);
     return sources_.Insert(key, std::move(source), bytes).get();
@@ -332,7 +364,7 @@ void NodeRenderer::DrawImage(const Node& node, const WorldTransform& t, const In
     if (layout.mode == DrawMode::Simple && px.w == pixels.w && px.h == pixels.h) {
         texture = SourceTexture(*source);
         opaqueRows = source->opaqueRows;
-    } else if (const Fitted* fitted = GetFitted(*source, layout, px, sprite->file)) {
+    } else if (const Fitted* fitted = GetFitted(*source, layout, px, SourceName(*sprite))) {
         texture = fitted->texture.get();
         opaqueRows = fitted->opaqueRows;
     }

@@ -75,6 +75,7 @@ class NodeRenderer {
     void DrawScaled(Source& source, const Layout& layout, const IntRect& px, int flip);
     void DrawText(const Node& node, const WorldTransform& t, const IntRect& px);
     Source* GetSource(const Sprite& sprite);
+    Source* GetPixelSource(const Sprite& sprite);
     SDL_Texture* SourceTexture(Source& source);
     // The picture made at exactly the size of `px`, once it is seen to be
     // wanted at that size more than once; none until then.

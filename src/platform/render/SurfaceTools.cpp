@@ -4,6 +4,10 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <vector>
 
 namespace vornel::surface {
 
@@ -52,28 +56,70 @@ sdl::SurfacePtr ToArgb(sdl::SurfacePtr surface) {
     return sdl::SurfacePtr(SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_ARGB8888, 0));
 }
 
-sdl::SurfacePtr LoadPicture(const std::string& file, std::string& error) {
-    std::FILE* f = std::fopen(file.c_str(), "rb");
-    if (f == nullptr) {
-        error = "cannot open";
-        return nullptr;
-    }
-    std::array<unsigned char, 24> head{};
-    const std::size_t got = std::fread(head.data(), 1, head.size(), f);
-    std::fclose(f);
+namespace {
 
+// The size in a JPEG's frame header (SOFn), or none when the markers before it
+// are broken or there is none.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> JpegSize(const unsigned char* p,
+                                                                std::size_t size) {
+    std::size_t i = 2;  // after SOI
+    while (i + 4 <= size) {
+        if (p[i] != 0xff) return std::nullopt;
+        const unsigned char marker = p[i + 1];
+        if (marker == 0xff) {  // fill byte
+            ++i;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) {  // no length
+            i += 2;
+            continue;
+        }
+        const std::size_t length = (std::size_t{p[i + 2]} << 8u) | p[i + 3];
+        if (length < 2) return std::nullopt;
+        const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 &&
+                           marker != 0xcc;
+        if (frame) {
+            if (i + 9 > size) return std::nullopt;
+            const std::uint32_t h = (std::uint32_t{p[i + 5]} << 8u) | p[i + 6];
+            const std::uint32_t w = (std::uint32_t{p[i + 7]} << 8u) | p[i + 8];
+            return std::make_pair(w, h);
+        }
+        if (marker == 0xda || marker == 0xd9) return std::nullopt;  // scan before any frame
+        i += 2 + length;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+sdl::SurfacePtr DecodePicture(const unsigned char* data, std::size_t size, int maxSide,
+                              std::string& error) {
     static constexpr std::array<unsigned char, 8> kPng{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    const bool png = got >= 24 && std::equal(kPng.begin(), kPng.end(), head.begin());
-    const bool jpeg = got >= 3 && head[0] == 0xff && head[1] == 0xd8 && head[2] == 0xff;
+    const bool png = size >= 24 && std::equal(kPng.begin(), kPng.end(), data);
+    const bool jpeg = size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff;
     if (!png && !jpeg) {
         error = "not a PNG or JPEG picture";
         return nullptr;
     }
-    if (png && (BigEndian32(&head[16]) > kMaxSide || BigEndian32(&head[20]) > kMaxSide)) {
-        error = "picture too large";
-        return nullptr;
+    const auto limit = static_cast<std::uint32_t>(std::min(maxSide, kMaxSide));
+    if (png) {
+        // The IHDR chunk comes first: its width and height are at 16 and 20.
+        if (BigEndian32(&data[16]) > limit || BigEndian32(&data[20]) > limit) {
+            error = "picture too large";
+            return nullptr;
+        }
+    } else {
+        const auto frame = JpegSize(data, size);
+        if (!frame) {
+            error = "a JPEG without a readable frame header";
+            return nullptr;
+        }
+        if (frame->first > limit || frame->second > limit) {
+            error = "picture too large";
+            return nullptr;
+        }
     }
-    SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
+    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
     if (rw == nullptr) {
         error = SDL_GetError();
         return nullptr;
@@ -82,15 +128,52 @@ sdl::SurfacePtr LoadPicture(const std::string& file, std::string& error) {
     SDL_RWclose(rw);
     if (!loaded) {
         error = IMG_GetError();
+        if (error.empty()) error = "the picture does not decode";
         return nullptr;
     }
-    if (loaded->w > kMaxSide || loaded->h > kMaxSide) {
+    if (loaded->w > static_cast<int>(limit) || loaded->h > static_cast<int>(limit)) {
         error = "picture too large";
         return nullptr;
     }
     sdl::SurfacePtr argb = ToArgb(std::move(loaded));
     if (!argb) error = SDL_GetError();
     return argb;
+}
+
+sdl::SurfacePtr LoadPicture(const std::string& file, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = "cannot open";
+        return nullptr;
+    }
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                           std::istreambuf_iterator<char>());
+    return DecodePicture(bytes.data(), bytes.size(), kMaxSide, error);
+}
+
+sdl::SurfacePtr FromPixels(const PixelImage& image) {
+    if (image.width <= 0 || image.height <= 0 ||
+        image.argb.size() != static_cast<std::size_t>(image.width) * image.height) {
+        return nullptr;
+    }
+    sdl::SurfacePtr out = Create(image.width, image.height);
+    if (!out) return nullptr;
+    for (int y = 0; y < image.height; ++y) {
+        std::copy_n(image.argb.data() + static_cast<std::size_t>(y) * image.width, image.width,
+                    Row(*out, y));
+    }
+    return out;
+}
+
+PixelImage ToPixels(const SDL_Surface& argb) {
+    PixelImage image;
+    image.width = argb.w;
+    image.height = argb.h;
+    image.argb.resize(static_cast<std::size_t>(argb.w) * argb.h);
+    for (int y = 0; y < argb.h; ++y) {
+        std::copy_n(Row(argb, y), argb.w, image.argb.data() + static_cast<std::size_t>(y) * argb.w);
+    }
+    return image;
 }
 
 sdl::SurfacePtr Halve(const SDL_Surface& src) {

@@ -3,9 +3,11 @@
 // Pixel work done once per picture or per text, never per frame: decoding,
 // shrinking, compositing. Every surface here is ARGB8888 with straight alpha.
 
+#include <cstddef>
 #include <string>
 #include <utility>
 
+#include "platform/engine/Parts.h"
 #include "platform/render/SdlHandles.h"
 
 namespace vornel::surface {
@@ -14,6 +16,13 @@ namespace vornel::surface {
 // anything else, or a picture larger than 16384 pixels a side, is refused
 // before decoding. None with the reason in `error` on failure.
 sdl::SurfacePtr LoadPicture(const std::string& file, std::string& error);
+// The same for bytes in memory, with at most `maxSide` pixels a side (a PNG's
+// or JPEG's header is read before anything is decoded).
+sdl::SurfacePtr DecodePicture(const unsigned char* data, std::size_t size, int maxSide,
+                              std::string& error);
+// Pixels in memory and back; none when the image's size and pixels disagree.
+sdl::SurfacePtr FromPixels(const PixelImage& image);
+PixelImage ToPixels(const SDL_Surface& argb);
 
 sdl::SurfacePtr Create(int width, int height);  // transparent
 sdl::SurfacePtr ToArgb(sdl::SurfacePtr surface);
