@@ -211,6 +211,7 @@ struct CurlHttpClient::Impl {
             curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
         }
         for (auto& job : active) drop(*job);
+        ReleasePictureCodecThread();
     }
 };
 

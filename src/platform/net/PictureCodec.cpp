@@ -1,6 +1,7 @@
 #include "platform/net/PictureCodec.h"
 
 #include <SDL_image.h>
+#include <SDL_thread.h>
 
 #include <algorithm>
 #include <cstring>
@@ -97,6 +98,10 @@ std::string EncodeJpeg(const PixelImage& image, std::string& error, int quality)
     return Encode(image, error, [quality](SDL_Surface* s, SDL_RWops* rw) {
         return IMG_SaveJPG_RW(s, rw, 0, std::clamp(quality, 1, 100));
     });
+}
+
+void ReleasePictureCodecThread() {
+    SDL_TLSCleanup();
 }
 
 }  // namespace vornel

@@ -25,4 +25,8 @@ std::string EncodePng(const PixelImage& image, std::string& error);
 // JPEG has no alpha: the colours are kept as they are. 75 is the usual default.
 std::string EncodeJpeg(const PixelImage& image, std::string& error, int quality = 75);
 
+// Frees what decoding keeps per thread (the codec's error text); a thread
+// that decoded calls it before it ends.
+void ReleasePictureCodecThread();
+
 }  // namespace vornel
