@@ -24,6 +24,7 @@
 #include "platform/input/PointerInput.h"
 #include "platform/net/PictureCodec.h"
 #include "platform/services/LinkOpener.h"
+#include "platform/store/CacheWriter.h"
 #include "platform/text/RegionalFormat.h"
 #include "storage/SecurityPrefs.h"
 #include "support/GameFixture.h"
@@ -221,6 +222,7 @@ class PromotionFetch : public testing::ScratchDirTest {
         }
         ASSERT_EQ(app->http().inFlight(), 0u);
         app->RunFrames(2);
+        app->cacheWriter().WaitIdle();
     }
     std::string Url(const std::string& picture) const { return server->Address("/img/" + picture); }
     bool Shown() { return app->game().coverView->FindChild("Banner Popup") != nullptr; }

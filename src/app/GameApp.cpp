@@ -18,6 +18,7 @@
 #include "platform/services/games/LocalGamesService.h"
 #include "platform/input/TextInput.h"
 #include "platform/net/CurlHttpClient.h"
+#include "platform/store/CacheWriter.h"
 #include "platform/services/SystemLanguage.h"
 #include "platform/services/notifications/LocalNotificationCenter.h"
 #include "platform/services/notifications/NotificationPoster.h"
@@ -178,6 +179,7 @@ struct GameApp::Impl {
     std::unique_ptr<LocalGamesService> games;
     // Fetches run on its worker; their answers come in Step().
     std::unique_ptr<CurlHttpClient> http;
+    std::unique_ptr<CacheWriter> cacheWriter;
     PressScript presses;
     std::vector<ScriptedPress> typed;
     std::string gallery;
@@ -230,6 +232,8 @@ struct GameApp::Impl {
         scene.games = games.get();
         http = std::make_unique<CurlHttpClient>(HttpLimitsFrom(settings));
         scene.http = http.get();
+        cacheWriter = std::make_unique<CacheWriter>();
+        scene.cacheWriter = cacheWriter.get();
         scene.temporaryCachePath = ResolveCacheDir().string();
         scene.systemLanguage = CurrentSystemLanguage();
         GameSettings gameSettings{settings.GetOr("game", "apple_id", ""),
@@ -249,6 +253,7 @@ struct GameApp::Impl {
         videoAds.reset();
         engine.reset();
         http.reset();  // after the engine: no sequence waits for it any more
+        cacheWriter.reset();  // writes what is still queued
         games.reset();
         notifications.reset();
         Game::resources = nullptr;
@@ -410,6 +415,10 @@ void GameApp::TypeText(std::string_view utf8) {
 
 CurlHttpClient& GameApp::http() {
     return *impl_->http;
+}
+
+CacheWriter& GameApp::cacheWriter() {
+    return *impl_->cacheWriter;
 }
 
 LocalGamesService& GameApp::games() {

@@ -17,6 +17,7 @@ class AudioOutput;
 class Engine;
 class DemoAdNetwork;
 class Game;
+class CacheWriter;
 class CurlHttpClient;
 class LocalGamesService;
 class LocalNotificationCenter;
@@ -63,6 +64,7 @@ class GameApp {
     DemoAdNetwork& adNetwork();
     LocalGamesService& games();
     CurlHttpClient& http();
+    CacheWriter& cacheWriter();
     // The links a headless run was asked to open (a window opens them instead).
     std::vector<std::string> openedLinks() const;
     const WallClock& clock() const;

@@ -45,6 +45,7 @@ class LinkOpener;
 class NotificationService;
 class GamesService;
 class HttpClient;
+class CacheWriter;
 struct PixelImage;
 class VideoAdsScript;
 
@@ -69,6 +70,8 @@ struct GameScene {
     GamesService* games = nullptr;
     // The platform's HTTP client; none: nothing is fetched.
     HttpClient* http = nullptr;
+    // Encodes and writes the cached pictures off the frame; none: in the frame.
+    CacheWriter* cacheWriter = nullptr;
     // The app's temporary-cache directory (the promotion pictures).
     std::string temporaryCachePath;
     SystemLanguage systemLanguage = SystemLanguage::English;
@@ -296,6 +299,7 @@ class Game : public Behaviour {
     GamesService* games = nullptr;
     // The HTTP client, the cache directory and the system's language.
     HttpClient* http = nullptr;
+    CacheWriter* cacheWriter = nullptr;
     std::string temporaryCachePath;
     SystemLanguage systemLanguage = SystemLanguage::English;
     bool isIOS = false;

@@ -56,6 +56,7 @@ Game::Game(Engine& engine, const ScreenMetrics& screen, AudioOutput& audio, Game
     notifications = scene.notifications;
     games = scene.games;
     http = scene.http;
+    cacheWriter = scene.cacheWriter;
     temporaryCachePath = std::move(scene.temporaryCachePath);
     systemLanguage = scene.systemLanguage;
 }

@@ -15,6 +15,7 @@
 #include "platform/net/PictureCodec.h"
 #include "platform/services/LinkOpener.h"
 #include "platform/store/CacheFiles.h"
+#include "platform/store/CacheWriter.h"
 #include "platform/text/RegionalFormat.h"
 #include "storage/SecurityPrefs.h"
 
@@ -159,13 +160,21 @@ void Game::WWWBannerImage(const std::string& imageUrl, const std::string& link) 
         }
         const std::optional<std::string> name = BannerCacheName(request->url);
         if (!name) return;  // never shown without a cache name, as the reply was checked
-        std::string error;
-        const std::string bytes = CachesAsPng(*name) ? EncodePng(*request->picture, error)
-                                                     : EncodeJpeg(*request->picture, error);
         const std::filesystem::path path = std::filesystem::path(temporaryCachePath) / *name;
-        if (bytes.empty() || !cache_files::WriteWhole(path, bytes, error)) {
-            // Shown all the same: only the next showing costs a download again.
-            Fail("the picture was not cached (" + error + ")");
+        // The picture as decoded, re-encoded by the name's ending.
+        CacheWriter::Encode encode = [picture = request->picture,
+                                      png = CachesAsPng(*name)](std::string& error) {
+            return png ? EncodePng(*picture, error) : EncodeJpeg(*picture, error);
+        };
+        if (cacheWriter != nullptr) {
+            cacheWriter->Write(path, std::move(encode));
+        } else {
+            std::string error;
+            const std::string bytes = encode(error);
+            if (bytes.empty() || !cache_files::WriteWhole(path, bytes, error)) {
+                // Shown all the same: only the next showing costs a download again.
+                Fail("the picture was not cached (" + error + ")");
+            }
         }
         if (!isBanner) ShowBanner(request->picture, link);
     });
