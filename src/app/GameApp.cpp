@@ -355,7 +355,10 @@ void GameApp::Step(double duration) {
         // The screen is built in frame 1's start step.
         impl_->engine->PostEvent([this] { ShowGallery(*impl_->game, impl_->gallery); });
     }
-    // Finished fetches first, so their sequences resume in this frame.
+    // Finished fetches first, so their sequences resume in this frame. A
+    // headless run keeps real time while it fetches, so that its frames
+    // see what a window's would.
+    if (impl_->headless && impl_->http->inFlight() > 0) impl_->http->WaitForFinished(duration);
     impl_->http->Poll();
     impl_->engine->RunFrame(duration);
     // Due notifications are looked for from the frame loop, once a second.

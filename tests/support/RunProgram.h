@@ -4,6 +4,7 @@
 // scratch directory per test for what it writes.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace vornel::testing {
 
@@ -63,6 +65,57 @@ class ScratchDirTest : public ::testing::Test {
     }
     ~ScratchDirTest() override { std::filesystem::remove_all(dir); }
     std::filesystem::path dir;
+};
+
+}  // namespace vornel::testing
+
+namespace vornel::testing {
+
+// A program left running for the length of a test (a local server): started
+// without a shell, its first line of standard output read, stopped with
+// SIGTERM at the end.
+class BackgroundProgram {
+  public:
+    explicit BackgroundProgram(const std::vector<std::string>& argv) {
+        int out[2];
+        if (::pipe(out) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            ::close(out[0]);
+            ::close(out[1]);
+            std::vector<char*> args;
+            for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            ::execv(args[0], args.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        output_ = ::fdopen(out[0], "r");
+    }
+    ~BackgroundProgram() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+        if (output_ != nullptr) std::fclose(output_);
+    }
+    BackgroundProgram(const BackgroundProgram&) = delete;
+    BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+
+    // The next line it prints (without the newline); empty at its end.
+    std::string ReadLine() {
+        std::array<char, 1024> line{};
+        if (output_ == nullptr || std::fgets(line.data(), line.size(), output_) == nullptr) return {};
+        std::string text = line.data();
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    std::FILE* output_ = nullptr;
 };
 
 }  // namespace vornel::testing

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -80,6 +81,7 @@ struct CurlHttpClient::Impl {
     std::thread worker;
 
     std::mutex mutex;  // guards the three below
+    std::condition_variable finishedOne;
     std::vector<std::shared_ptr<Job>> incoming;
     std::vector<std::shared_ptr<Job>> finished;
     bool stop = false;
@@ -198,6 +200,7 @@ struct CurlHttpClient::Impl {
                 drop(*job);
                 std::lock_guard lock(mutex);
                 finished.push_back(std::move(job));
+                finishedOne.notify_all();
             }
             // Released before they finished: stopped here, nobody waits for them.
             for (auto it = active.begin(); it != active.end();) {
@@ -279,6 +282,12 @@ void CurlHttpClient::Poll() {
 
 std::size_t CurlHttpClient::inFlight() const {
     return impl_->waiting.size();
+}
+
+bool CurlHttpClient::WaitForFinished(double seconds) {
+    std::unique_lock lock(impl_->mutex);
+    return impl_->finishedOne.wait_for(lock, std::chrono::duration<double>(seconds),
+                                       [this] { return !impl_->finished.empty(); });
 }
 
 }  // namespace vornel

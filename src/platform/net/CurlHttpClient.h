@@ -6,6 +6,7 @@
 // switched off), redirects only to https and at most 3, 5 s to connect and
 // 15 s in all, and the bodies capped while they arrive (chunked ones too).
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -37,6 +38,9 @@ class CurlHttpClient final : public HttpClient {
 
     // Requests started and not yet handed back.
     std::size_t inFlight() const;
+    // Waits up to `seconds` for a request to finish (to pace a headless run
+    // at real time while it fetches); true when one has.
+    bool WaitForFinished(double seconds);
 
   private:
     struct Impl;
