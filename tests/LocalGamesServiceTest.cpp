@@ -250,6 +250,17 @@ TEST_F(LocalGamesTest, ReportsCountOnlyWhenSignedInAndTheScreensShowThem) {
     games->ShowAchievementsUI();
     EXPECT_EQ(TextOf("Achievement wild", "State"), "Unlocked 2026-12-23  ·  Three wilds");
     EXPECT_EQ(TextOf("Achievement bars", "State"), "Locked  ·  Three bars");
+
+    // Signing out lets the next player in under a name of their own.
+    ASSERT_TRUE(Press("Sign Out"));
+    EXPECT_EQ(Find(kAchievementsName), nullptr);
+    EXPECT_FALSE(games->IsAuthenticated());
+    EXPECT_EQ(SignIn(SignInInteractivity::NoPrompt), SignInStatus::UiSignInRequired);
+    SignIn(SignInInteractivity::CanPrompt);
+    text.Type("Cy");
+    text.Key("return");
+    games->ReportScore(50, "leaderboard_total_wins", {});
+    EXPECT_EQ(store->Leaderboard("leaderboard_total_wins").size(), 3u);
 }
 
 }  // namespace

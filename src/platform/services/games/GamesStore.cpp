@@ -112,6 +112,10 @@ void GamesStore::SetSignedIn(std::int64_t profileId) {
                [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, profileId); });
 }
 
+void GamesStore::SignOut() {
+    impl_->Run("DELETE FROM session", {});
+}
+
 void GamesStore::ReportScore(std::int64_t profileId, const std::string& leaderboard,
                              std::int64_t score) {
     impl_->Run(

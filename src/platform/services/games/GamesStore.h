@@ -38,6 +38,8 @@ class GamesStore {
     std::optional<std::int64_t> SignedIn() const;
     std::string NameOf(std::int64_t profileId) const;
     void SetSignedIn(std::int64_t profileId);
+    // Nobody is signed in on this data directory any more; profiles stay.
+    void SignOut();
 
     // Keeps the higher of the stored and the reported score.
     void ReportScore(std::int64_t profileId, const std::string& leaderboard, std::int64_t score);

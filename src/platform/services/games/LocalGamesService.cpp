@@ -345,6 +345,21 @@ Node& LocalGamesService::OpenPage(std::string_view name, std::string_view title,
               kAccent, kWhite, [this, &page, life = page.lifetime()] {
                   if (!life.expired()) engine_.DestroyNow(page);
               });
+    // Another player of this machine signs in with a name of their own.
+    AddButton(page, "Sign Out", "Sign Out", {200.0f, 64.0f},
+              {width * 0.5f - 28.0f - 100.0f, -window.y * 0.5f + 50.0f}, kSurface, kAccent,
+              [this, &page, life = page.lifetime()] {
+                  if (life.expired()) return;
+                  try {
+                      store_.SignOut();
+                  } catch (const std::exception& e) {
+                      platform_log::Error(std::string("games service: cannot sign out: ") +
+                                          e.what());
+                      return;
+                  }
+                  player_.reset();
+                  engine_.DestroyNow(page);
+              });
     contentTop = top - 110.0f;
     return page;
 }
@@ -366,7 +381,7 @@ void LocalGamesService::ShowLeaderboardUI(const std::string& leaderboardId) {
     const float width = std::min(page.size.x, 640.0f);
     const float inner = width - 56.0f;
     const float rowHeight = 72.0f;
-    const float bottom = -page.size.y * 0.5f + 20.0f;
+    const float bottom = -page.size.y * 0.5f + 100.0f;
 
     y -= 40.0f;
     Node& header = AddBox(page, "Header", {width, 50.0f}, {0.0f, y}, kSurface);
@@ -403,6 +418,14 @@ void LocalGamesService::ShowLeaderboardUI(const std::string& leaderboardId) {
         AddText(page, "Empty", "No scores yet: win a spin to get on the board.", 24,
                 kSecondaryText, {inner, 50.0f}, TextAnchor::MiddleLeft, {0.0f, y});
     }
+    // The service's pages lead to each other, as a games app's do.
+    AddButton(page, "Achievements Button", "Achievements", {240.0f, 64.0f},
+              {-width * 0.5f + 28.0f + 120.0f, -page.size.y * 0.5f + 50.0f}, kSurface, kAccent,
+              [this, &page, life = page.lifetime()] {
+                  if (life.expired()) return;
+                  engine_.DestroyNow(page);
+                  ShowAchievementsUI();
+              });
 }
 
 void LocalGamesService::ShowAchievementsUI() {
@@ -414,7 +437,7 @@ void LocalGamesService::ShowAchievementsUI() {
     Node& page = OpenPage(kAchievementsName, "Achievements", y);
     const float width = std::min(page.size.x, 640.0f);
     const float inner = width - 56.0f;
-    const float bottom = -page.size.y * 0.5f + 10.0f;
+    const float bottom = -page.size.y * 0.5f + 90.0f;
     const float rowHeight =
         std::min(118.0f, (y - 20.0f - bottom) / std::max<float>(1.0f, float(achievements_.size())));
     const float iconSide = std::min(84.0f, rowHeight - 14.0f);

@@ -7,6 +7,9 @@
 //   directory before, else "sign-in screen required".
 //   Sign-in that may prompt: the "Sign In Dialog" (a player name of 1 to 20
 //   characters, "Sign In", "Cancel"); cancelled reports Canceled.
+//   Its pages ("Leaderboard", "Achievements") have "Close" and "Sign Out":
+//   several players of one machine each sign in with their own name, and
+//   the leaderboard ranks them.
 // [games] sign_in_result forces another answer (a network error...), and
 // latency delays every answer.
 
