@@ -46,6 +46,8 @@ class NotificationService;
 class GamesService;
 class HttpClient;
 class CacheWriter;
+struct FreeCreditsPopup;
+struct InfoPopup;
 struct PixelImage;
 class VideoAdsScript;
 
@@ -261,6 +263,7 @@ class Game : public Behaviour {
     bool IsSignedIn() const;
     void ReportAchievement(const std::string& id, double progress);
     void ReportScore(std::int64_t score);
+    // ---- Free credits and settings ----
     void ShowFreeCredits();
     // A full-screen advertisement (the primary interstitial, else the second
     // network's video, else none); `callback` runs exactly once when it is over.
@@ -317,6 +320,19 @@ class Game : public Behaviour {
     static constexpr std::size_t kServiceLogSize = 256;
 
   private:
+    // The free-credits popup's actions and ways out.
+    void CollectBonus(const std::shared_ptr<FreeCreditsPopup>& popup, bool isDailyBonus);
+    void WatchVideo(const std::shared_ptr<FreeCreditsPopup>& popup);
+    void CountUpPopupCredits(const std::shared_ptr<FreeCreditsPopup>& popup);
+    void CloseFreeCredits(const std::shared_ptr<FreeCreditsPopup>& popup);
+    void PauseBlinkWhenNothingIsReady();
+    void AskAboutReminders();
+    // The player has let the game post notifications.
+    bool NotificationsGranted() const;
+    // The info popup's.
+    void ToggleSound(InfoPopup& popup);
+    void CloseInfo(const std::shared_ptr<InfoPopup>& popup);
+
     // The start-up values that depend on the store.
     void RestoreState();
     UtcTime ReadDeadline(const char* key, UtcTime fallback);

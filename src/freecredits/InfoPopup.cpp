@@ -1,13 +1,179 @@
-// Game: the info and settings popup.
+// Game: the info and settings popup: the sound switch, the games service's
+// screens, the review and more-games links, the version and, when they are
+// of use, the privacy options and the notification settings.
 
+#include <memory>
+#include <string>
+
+#include "ads/AdsScript.h"
 #include "core/Game.h"
-#include "core/Logger.h"
+#include "notifications/Utilities.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Node.h"
+#include "platform/services/LinkOpener.h"
+#include "platform/text/RegionalFormat.h"
+#include "storage/SecurityPrefs.h"
 
 namespace vornel {
 
+namespace {
+
+constexpr Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+
+void Outline(Node& node) {
+    node.outline.emplace();
+    node.outline->color = {0, 0, 0, 1};
+}
+
+Node& Button(Node& parent, std::string_view name, std::string_view file, Vec2 size, Vec3 at,
+             Game::Callback click) {
+    Node& b = parent.AddChild(Game::CreateButton(name, file, size, std::move(click), "", ""));
+    b.localPosition = at;
+    return b;
+}
+
+Node& Label(Node& parent, std::string_view name, std::string_view text, int fontSize, Color colour,
+            Vec2 size, Vec3 at, TextAnchor anchor = TextAnchor::MiddleCenter) {
+    Node& l = parent.AddChild(
+        Game::CreateLabel(name, Game::COMMON_FONT, text, fontSize, colour, size, anchor, 1.0f));
+    l.localPosition = at;
+    return l;
+}
+
+// A white label with the black outline, on a button.
+void ButtonLabel(Node& button, std::string_view name, std::string_view text, int fontSize,
+                 Vec2 size, Vec3 at = {0, 0, 0}) {
+    Outline(Label(button, name, text, fontSize, kWhite, size, at));
+}
+
+}  // namespace
+
+// One open info popup: the sound switch's three nodes.
+struct InfoPopup {
+    Node* bg = nullptr;
+    Node* popup = nullptr;
+    Node* soundButton = nullptr;
+    Node* soundText = nullptr;
+    Node* soundIcon = nullptr;
+    std::weak_ptr<const void> life;  // the panel's
+};
+
 void Game::ShowInfo() {
     NoteService("ShowInfo");
-    Logger::Log("info popup requested", "Game");
+    if (coverView == nullptr) return;
+    auto state = std::make_shared<InfoPopup>();
+    InfoPopup& s = *state;
+    const Vec2 centre = PopupCenter();
+
+    // 1.
+    Node& bg = coverView->AddChild(
+        CreateImage("Info Popup", "", WIN_SIZE, Color{0, 0, 0, 0.5f}, DrawMode::Sliced));
+    bg.localPosition = {0, 0, 0};
+    Node& popup = bg.AddChild(
+        CreateImage("Popup", "Images/popup_empty", {540, 840}, kWhite, DrawMode::Sliced));
+    popup.localPosition = {centre.x, centre.y, 0};
+    s.bg = &bg;
+    s.popup = &popup;
+    s.life = popup.lifetime();
+
+    // 2.
+    Button(popup, "Close Button", "Images/bt_close", {}, {270, 420, 0}, [this, state] {
+        PlaySound(buttonSound, 1.0f, 0.0);
+        CloseInfo(state);
+    });
+    Node& sound = Button(popup, "Sound", isSound ? "Images/bt_green" : "Images/bt_gray", {340, 65},
+                         {0, 320, 0}, nullptr);
+    Node& icon = sound.AddChild(CreateImage(
+        "Sound Icon", isSound ? "Images/icon_sound" : "Images/icon_mute", {}, kWhite,
+        DrawMode::Sliced));
+    Outline(icon);
+    icon.localPosition = {-120, 3, 0};
+    Node& soundLabel = Label(sound, "Sound Label", isSound ? "SOUND ON" : "SOUND OFF", 35, kWhite,
+                             {400, 100}, {10, 0, 0});
+    Outline(soundLabel);
+    s.soundButton = &sound;
+    s.soundText = &soundLabel;
+    s.soundIcon = &icon;
+    sound.button->clickListeners.push_back([this, state] { ToggleSound(*state); });
+
+    Label(popup, "Achievement Desc", "Check your Achievements!", 30, TEXT_COLOR, {500, 60},
+          {0, 240, 0});
+    Node& achievement = Button(popup, "Achievement", "Images/bt_blue", {316, 70}, {0, 180, 0},
+                               [this] { OnAchievement(); });
+    ButtonLabel(achievement, "Achievement Label", "Achievements", 35, {400, 60});
+
+    Label(popup, "Leaderboard Desc", "Check your Total Wins and Rank!", 30, TEXT_COLOR, {500, 60},
+          {0, 110, 0});
+    Node& leaderboard = Button(popup, "Leaderboard", "Images/bt_blue", {316, 70}, {0, 50, 0},
+                               [this] { OnLeaderBoard(); });
+    ButtonLabel(leaderboard, "Leaderboard Label", "Leaderboard", 35, {400, 60});
+
+    const std::string name = PROJECT_NAME;
+    Label(popup, "Review Desc",
+          "Are you enjoying '" + name + "'? Please rate and review '" + name + "'!", 30,
+          TEXT_COLOR, {500, 150}, {0, -60, 0});
+    for (const float x : {100.0f, 50.0f, 0.0f, -50.0f, -100.0f}) {
+        Node& star =
+            popup.AddChild(CreateImage("Star", "Images/star", {}, kWhite, DrawMode::Sliced));
+        star.localPosition = {x, -130, 0};
+    }
+    Node& review = Button(popup, "Review", "Images/bt_green", {316, 70}, {0, -190, 0}, [this] {
+        PlaySound(buttonSound, 1.0f, 0.0);
+        if (linkOpener != nullptr) linkOpener->Open(REVIEW_URL);
+    });
+    ButtonLabel(review, "Review Label", "Write Review", 35, {400, 60});
+
+    Label(popup, "Leaderboard", "Check exciting games more!", 30, TEXT_COLOR, {500, 100},
+          {0, -270, 0});
+    Node& more = Button(popup, "LeaderboardButton", "Images/bt_green", {350, 65}, {0, -330, 0},
+                        [this] {
+                            if (linkOpener != nullptr) linkOpener->Open(DEVELOPER_URL);
+                        });
+    ButtonLabel(more, "LeaderboardLabel", "More Games", 35, {400, 100});
+
+    Label(popup, "Version", std::string("ver ") + PROJECT_VERSION, 28, TEXT_COLOR, {460, 60},
+          {0, -380, 0}, TextAnchor::MiddleRight);
+
+    // 3. and 4.: asked once, when the popup opens.
+    if (_ads != nullptr && _ads->IsConsentFormAvailable()) {
+        Node& privacy = Button(popup, "Privacy Options", "Images/bt_gray", {240, 50},
+                               {140, -455, 0}, [this] {
+                                   PlaySound(buttonSound, 1.0f, 0.0);
+                                   if (_ads != nullptr) _ads->ShowPrivacyOptionsForm();
+                               });
+        ButtonLabel(privacy, "Privacy Options Label", "Privacy Options", 30, {240, 50}, {0, 3, 0});
+    }
+    if (!NotificationsGranted()) {
+        Node& bell = Button(popup, "Notifications", "Images/bt_gray", {240, 50}, {-135, -455, 0},
+                            [this] {
+                                PlaySound(buttonSound, 1.0f, 0.0);
+                                Utilities::OpenNotificationSettings();
+                            });
+        ButtonLabel(bell, "Notifications Label", "Notifications", 30, {240, 50}, {0, 3, 0});
+    }
+}
+
+void Game::ToggleSound(InfoPopup& s) {
+    if (s.life.expired()) return;
+    isSound = !isSound;
+    SecurityPrefs::SetString("isSound", text::FormatBool(isSound));
+    s.soundButton->image->sprite = LoadSprite(isSound ? "Images/bt_green" : "Images/bt_gray");
+    s.soundText->text->text = isSound ? "SOUND ON" : "SOUND OFF";
+    s.soundIcon->image->sprite = LoadSprite(isSound ? "Images/icon_sound" : "Images/icon_mute");
+    PlaySound(buttonSound, 1.0f, 0.0);
+}
+
+void Game::CloseInfo(const std::shared_ptr<InfoPopup>& state) {
+    if (state->life.expired()) return;
+    // The panel goes; the dimmer keeps blocking the screen until the ad is over.
+    engine_.DestroyNow(*state->popup);
+    std::weak_ptr<const void> dimmer = state->bg->lifetime();
+    ShowInterstitial([this, state, dimmer, alive = node().lifetime()] {
+        if (alive.expired()) return;
+        const int r = engine_.random().Range(0, 100);
+        ShowReviewAlert(r <= 1 && !isReview && _spinCount > 30);
+        if (!dimmer.expired()) engine_.DestroyNow(*state->bg);
+    });
 }
 
 }  // namespace vornel

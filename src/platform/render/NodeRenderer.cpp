@@ -261,7 +261,23 @@ void NodeRenderer::DrawNode(const Node& node, const WorldTransform& parent) {
     const IntRect px = mapping_.ToPixelRect(t.Rect(node));
 
     const bool hiddenMask = node.mask && !node.mask->showGraphic;
-    if (node.image && !hiddenMask && !px.Intersect(clip_).empty()) DrawImage(node, t, px);
+    if (node.image && !hiddenMask && !px.Intersect(clip_).empty()) {
+        if (node.outline && !node.text) {
+            // An outlined picture: its silhouette in the outline's colour first,
+            // moved by the outline's distance (at least a pixel).
+            const float ux = mapping_.pixelsPerUnit * std::abs(t.scale.x);
+            const float uy = mapping_.pixelsPerUnit * std::abs(t.scale.y);
+            const auto atLeastOne = [](float v) {
+                return static_cast<int>(
+                    v == 0.0f ? 0.0f : std::copysign(std::max(1.0f, std::round(std::abs(v))), v));
+            };
+            IntRect shadow = px;
+            shadow.x += atLeastOne(node.outline->distance.x * ux);
+            shadow.y += atLeastOne(-node.outline->distance.y * uy);
+            DrawImage(node, t, shadow, &node.outline->color);
+        }
+        DrawImage(node, t, px);
+    }
     // Not culled by its rectangle: a text may overflow it, or have no size at all.
     if (node.text) {
         ++stats_.texts;
@@ -284,9 +300,10 @@ void NodeRenderer::DrawNode(const Node& node, const WorldTransform& parent) {
     }
 }
 
-void NodeRenderer::DrawImage(const Node& node, const WorldTransform& t, const IntRect& px) {
+void NodeRenderer::DrawImage(const Node& node, const WorldTransform& t, const IntRect& px,
+                             const Color* silhouette) {
     const ImagePart& image = *node.image;
-    Color color = image.color;
+    Color color = silhouette != nullptr ? *silhouette : image.color;
     const Sprite* sprite = image.sprite.get();
     if (node.button) {
         const ButtonPart& b = *node.button;

@@ -71,7 +71,9 @@ class NodeRenderer {
     struct Layout;
 
     void DrawNode(const Node& node, const WorldTransform& parent);
-    void DrawImage(const Node& node, const WorldTransform& t, const IntRect& px);
+    // With `silhouette`, the picture in that colour alone (an outline's shadow).
+    void DrawImage(const Node& node, const WorldTransform& t, const IntRect& px,
+                   const Color* silhouette = nullptr);
     void DrawScaled(Source& source, const Layout& layout, const IntRect& px, int flip);
     void DrawText(const Node& node, const WorldTransform& t, const IntRect& px);
     Source* GetSource(const Sprite& sprite);
