@@ -8,6 +8,8 @@
 #include "core/Game.h"
 #include "reels/Reel.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -193,5 +195,52 @@ void BM_IdleFrameBanner(benchmark::State& state) {
                    Describe(game.canvas.renderer().lastFrame()));
 }
 BENCHMARK(BM_IdleFrameBanner)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+using namespace vornel;
+
+// The frame that builds a popup (its nodes made and drawn for the first
+// time) against an idle frame of the same run. Each iteration opens the
+// popup in one frame and closes it outside the timing.
+void BM_FrameOpeningPopup(benchmark::State& state) {
+    const bool info = state.range(0) != 0;
+    DrawnGame game(info ? "vornel-bench-info" : "vornel-bench-free", /*banner=*/false);
+    game.Draw();
+    game.app.RunFrames(10);
+    Engine& engine = game.app.engine();
+    Game& g = game.app.game();
+    using Clock = std::chrono::steady_clock;
+    double idle = 0, longest = 0, first = -1;
+    for (int i = 0; i < 30; ++i) {
+        const auto start = Clock::now();
+        engine.RunFrame(1.0 / 60.0);
+        idle += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    }
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        engine.PostEvent([&] { info ? g.ShowInfo() : g.ShowFreeCredits(); });
+        engine.RunFrame(1.0 / 60.0);
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (first < 0) {
+            first = ms;  // the pictures decoded and the texts drawn for the first time
+        } else {
+            longest = std::max(longest, ms);
+        }
+        state.PauseTiming();
+        if (Node* popup = g.coverView->FindChild(info ? "Info Popup" : "Free Credits Popup")) {
+            engine.DestroyNow(*popup);
+        }
+        engine.RunFrame(1.0 / 60.0);
+        state.ResumeTiming();
+    }
+    state.counters["idle_frame_ms"] = idle / 30;
+    state.counters["first_opening_ms"] = first;
+    state.counters["longest_later_opening_ms"] = longest;
+    state.SetLabel(info ? "settings popup" : "free-credits popup");
+}
+BENCHMARK(BM_FrameOpeningPopup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
