@@ -431,8 +431,13 @@ TEST_F(FreeCreditsTest, TheSoundSwitchActsAtOnceAndSurvivesARestart) {
     Game& g = Start();
     g.ShowInfo();
     EXPECT_EQ(Text("Sound Label"), "SOUND ON");
+    // A reel loop playing when the sound goes off stops with it.
+    g.reelSource->clip = g.reelSound.front();
+    g.reelSource->Play();
     audio.played.clear();
+    audio.stopped.clear();
     ASSERT_TRUE(Press("Sound"));
+    EXPECT_THAT(audio.stopped, ::testing::Contains("reel_0"));
     EXPECT_FALSE(g.isSound);
     EXPECT_EQ(Text("Sound Label"), "SOUND OFF");
     EXPECT_EQ(Find("Sound")->image->sprite->path, "Images/bt_gray");

@@ -157,6 +157,13 @@ void Game::ToggleSound(InfoPopup& s) {
     if (s.life.expired()) return;
     isSound = !isSound;
     SecurityPrefs::SetString("isSound", text::FormatBool(isSound));
+    if (!isSound) {
+        // At once for the sounds already playing too: a reel loop started
+        // before would otherwise play on, since its stop is skipped while
+        // the sound is off.
+        if (reelSource) reelSource->Stop();
+        if (audioSource) audioSource->Stop();
+    }
     s.soundButton->image->sprite = LoadSprite(isSound ? "Images/bt_green" : "Images/bt_gray");
     s.soundText->text->text = isSound ? "SOUND ON" : "SOUND OFF";
     s.soundIcon->image->sprite = LoadSprite(isSound ? "Images/icon_sound" : "Images/icon_mute");

@@ -33,7 +33,10 @@ class RecordingAudioOutput final : public AudioOutput {
         played.push_back((source.clip ? source.clip->name : std::string("none")) + " after " +
                          std::to_string(delay));
     }
-    void Stop(const AudioSource&) override {}
+    void Stop(const AudioSource& source) override {
+        stopped.push_back(source.clip ? source.clip->name : std::string("none"));
+    }
+    std::vector<std::string> stopped;
     std::vector<std::string> played;
 };
 
