@@ -317,6 +317,15 @@ TEST_F(SystemdTimerTest, AllowingInstallsTheTimerAndTurningOffRemovesIt) {
     EXPECT_EQ(Calls(),
               "--user daemon-reload\n--user enable --now " + timer.unitName() + ".timer\n");
 
+    // Enabled already (systemctl made its link): a later start calls nothing,
+    // so quitting has no systemctl to wait for.
+    fs::create_directories(dir / "units" / "timers.target.wants");
+    fs::create_symlink(unit, dir / "units" / "timers.target.wants" / (timer.unitName() + ".timer"));
+    timer.Enable();
+    timer.Wait();
+    EXPECT_EQ(Calls(),
+              "--user daemon-reload\n--user enable --now " + timer.unitName() + ".timer\n");
+
     timer.Disable();
     timer.Wait();
     EXPECT_FALSE(fs::exists(service));

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <vector>
 
 #include "platform/log/PlatformLog.h"
@@ -83,6 +85,17 @@ SystemdUserTimer::SystemdUserTimer(fs::path executable, fs::path dataDir, fs::pa
     unitName_ = std::string("vornel-slots-notify-") + hex;
 }
 
+namespace {
+
+// The whole file, or none when it cannot be read.
+std::optional<std::string> ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
 SystemdUserTimer::~SystemdUserTimer() {
     Wait();
 }
@@ -115,6 +128,14 @@ std::string SystemdUserTimer::TimerText() const {
 
 void SystemdUserTimer::Enable() {
     std::error_code ec;
+    // Installed and enabled already, with these very units: systemctl (and a
+    // wait for it when the game quits) would change nothing.
+    const fs::path wanted = unitDir_ / "timers.target.wants" / (unitName_ + ".timer");
+    if (ReadFile(unitDir_ / (unitName_ + ".service")) == ServiceText() &&
+        ReadFile(unitDir_ / (unitName_ + ".timer")) == TimerText() &&
+        fs::is_symlink(wanted, ec)) {
+        return;
+    }
     fs::create_directories(unitDir_, ec);
     if (!WriteFile(unitDir_ / (unitName_ + ".service"), ServiceText()) ||
         !WriteFile(unitDir_ / (unitName_ + ".timer"), TimerText())) {
