@@ -58,6 +58,9 @@ std::optional<int> CommandLine::Parse(int argc, const char* const* argv, Command
     auto* seedOpt =
         app.add_option("--seed", seed, "Seed of the random generator (repeatable games)");
     app.add_flag("--headless", out.headless, "Run without a window or sound");
+    app.add_flag("--full-redraw", out.fullRedraw,
+                 "Draw and present every frame in the window, also those that would show "
+                 "nothing new (for comparisons)");
     auto* framesOpt = app.add_option("--frames", frames, "Run this many frames, then quit")
                           ->check(CLI::PositiveNumber);
     app.add_option("--press", out.presses,

@@ -27,6 +27,8 @@ struct CommandLine {
     // A page of the screen's pieces on show ("widgets", "dialogs"), or empty.
     std::string gallery;
     ScreenMetrics screen;  // window size, safe area, dpi
+    // Draw every frame in the window, also those that would show nothing new.
+    bool fullRedraw = false;
 
     // ---- Testers' tools ----
     // The UTC clock starts here (headless: it moves on with the frames).

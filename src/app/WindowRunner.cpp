@@ -37,6 +37,7 @@ int WindowRunner::Run(GameApp& app) {
     Engine& engine = app.engine();
     GameWindow& window = *window_;
     window.UseResources(app.resources());
+    window.SetFastPath(!options_.fullRedraw);
 
     // Pointer events wait for the input step of the next frame, where the
     // engine expects changes to the tree from outside. The input belongs to

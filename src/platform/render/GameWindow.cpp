@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "platform/render/FrameSignature.h"
 #include "platform/render/NodeRenderer.h"
 #include "platform/render/SdlHandles.h"
 
@@ -25,6 +26,11 @@ struct GameWindow::Impl {
     bool mouseDown = false;
     std::optional<SDL_FingerID> finger;  // the one finger that drives the pointer
     Uint64 nextFrame = 0;                // in performance-counter ticks
+
+    // The frame on screen, to skip frames that would draw it again.
+    FrameSignature signature;
+    bool fastPath = true;
+    bool skipped = false;
 };
 
 GameWindow::GameWindow(const std::string& title, int width, int height)
@@ -66,6 +72,15 @@ ScreenMapping GameWindow::Mapping(float orthographicSize) const {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(impl_->renderer.get(), &w, &h);
     return ScreenMapping::Fit(w, h, impl_->aspect, orthographicSize);
+}
+
+bool GameWindow::lastFrameSkipped() const {
+    return impl_->skipped;
+}
+
+void GameWindow::SetFastPath(bool on) {
+    impl_->fastPath = on;
+    impl_->signature.Invalidate();
 }
 
 void GameWindow::ToggleFullscreen() {
@@ -114,6 +129,12 @@ bool GameWindow::PumpEvents(float orthographicSize) {
                 break;
             case SDL_WINDOWEVENT:
                 switch (e.window.event) {
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_RESIZED:
+                        // The picture on screen is gone or the wrong size.
+                        impl_->signature.Invalidate();
+                        break;
                     case SDL_WINDOWEVENT_CLOSE:
                         open = false;
                         break;
@@ -208,9 +229,16 @@ bool GameWindow::PumpEvents(float orthographicSize) {
 bool GameWindow::Render(const Node& root, float orthographicSize,
                         const std::filesystem::path* screenshot) {
     SDL_Renderer* r = impl_->renderer.get();
+    // A frame that would draw what is on screen already is neither drawn nor
+    // presented: an idle machine costs its logic only.
+    const ScreenMapping mapping = Mapping(orthographicSize);
+    const bool changed = impl_->signature.Changed(root, mapping);
+    impl_->skipped = screenshot == nullptr && !changed &&
+                     !(impl_->nodes && impl_->nodes->provisional()) && impl_->fastPath;
+    if (impl_->skipped) return true;
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
-    if (impl_->nodes) impl_->nodes->Draw(root, Mapping(orthographicSize));
+    if (impl_->nodes) impl_->nodes->Draw(root, mapping);
     // Read before showing: after a present the back buffer's content is undefined.
     const bool saved = screenshot == nullptr || SaveScreenshot(r, *screenshot);
     SDL_RenderPresent(r);
@@ -230,7 +258,8 @@ void GameWindow::Pace(int fps) {
         return;
     }
     if (now < next) {
-        SDL_Delay(static_cast<Uint32>((next - now) * 1000 / frequency));
+        // Asleep until the next frame is due, or at once when input comes.
+        SDL_WaitEventTimeout(nullptr, static_cast<int>((next - now) * 1000 / frequency));
     }
     next += period;
 }

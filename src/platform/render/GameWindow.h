@@ -53,8 +53,14 @@ class GameWindow {
 
     // Clears, draws the tree under `root` and shows it; with `screenshot`, the
     // frame is also written there as a PNG (false when that failed).
+    // A frame that would show what is on screen already is neither drawn nor
+    // presented (unless a screenshot is asked for, or the fast path is off).
     bool Render(const Node& root, float orthographicSize,
                 const std::filesystem::path* screenshot = nullptr);
+    // The last Render drew nothing: the frame on screen was still right.
+    bool lastFrameSkipped() const;
+    // Off: every frame is drawn and presented.
+    void SetFastPath(bool on);
 
     // Waits out the rest of a frame at `fps` when showing the frame did not
     // wait for the display already.

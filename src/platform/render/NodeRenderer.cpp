@@ -179,7 +179,10 @@ const NodeRenderer::Fitted* NodeRenderer::GetFitted(const Source& source, const 
     const std::int64_t* last = requests_.Find(key);
     const bool wanted = last != nullptr && *last >= frame_ - kFittedAfterFrames;
     requests_.Insert(key, frame_);
-    if (!wanted) return nullptr;
+    if (!wanted) {
+        provisional_ = true;  // the next frame may draw it from a fitted copy
+        return nullptr;
+    }
 
     const SDL_Surface& src = *source.pixels;
     sdl::SurfacePtr out;
@@ -241,6 +244,7 @@ void NodeRenderer::Draw(const Node& root, const ScreenMapping& mapping) {
     mapping_ = mapping;
     ++frame_;
     stats_ = {};
+    provisional_ = false;
     // Halve the files until at most two of their pixels fall on one screen pixel.
     const float density = catalog_.scale() / mapping.pixelsPerUnit;
     level_ = density >= 2.0f

@@ -60,6 +60,10 @@ class NodeRenderer {
         long copiedPixels = 0;
     };
     const FrameStats& lastFrame() const { return stats_; }
+    // The last Draw scaled a picture that the next one, at the same size,
+    // draws from a fitted copy instead: the same tree may then draw
+    // (slightly) other pixels, so it is worth drawing again.
+    bool provisional() const { return provisional_; }
 
     std::size_t pictureLoads() const { return loads_; }
     std::size_t textRenders() const;
@@ -96,6 +100,7 @@ class NodeRenderer {
     std::set<std::string> reported_;
     std::size_t loads_ = 0;
     std::int64_t frame_ = 0;
+    bool provisional_ = false;
 
     // For the frame being drawn.
     ScreenMapping mapping_;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/log/PlatformLog.h"
+#include "platform/render/FrameSignature.h"
 #include "platform/render/NodeRenderer.h"
 #include "platform/render/SdlHandles.h"
 #include "platform/render/SurfaceTools.h"
@@ -15,6 +16,7 @@ struct OffscreenCanvas::Impl {
     sdl::SurfacePtr target;
     sdl::RendererPtr renderer;
     std::unique_ptr<NodeRenderer> nodes;
+    FrameSignature signature;
 };
 
 OffscreenCanvas::OffscreenCanvas(int width, int height, const ResourceCatalog& catalog)
@@ -57,6 +59,24 @@ void OffscreenCanvas::Render(const Node& root, float orthographicSize) {
     SDL_RenderClear(impl_->renderer.get());
     impl_->nodes->Draw(root, Mapping(orthographicSize));
     SDL_RenderPresent(impl_->renderer.get());
+}
+
+bool OffscreenCanvas::RenderIfChanged(const Node& root, float orthographicSize) {
+    const ScreenMapping mapping = Mapping(orthographicSize);
+    const bool changed = impl_->signature.Changed(root, mapping);
+    if (!changed && !impl_->nodes->provisional()) return false;
+    SDL_SetRenderDrawColor(impl_->renderer.get(), 0, 0, 0, 255);
+    SDL_RenderClear(impl_->renderer.get());
+    impl_->nodes->Draw(root, mapping);
+    SDL_RenderPresent(impl_->renderer.get());
+    return true;
+}
+
+std::vector<std::uint32_t> OffscreenCanvas::Pixels() const {
+    std::vector<std::uint32_t> argb(static_cast<std::size_t>(width()) * height());
+    SDL_RenderReadPixels(impl_->renderer.get(), nullptr, SDL_PIXELFORMAT_ARGB8888, argb.data(),
+                         width() * 4);
+    return argb;
 }
 
 OffscreenCanvas::Pixel OffscreenCanvas::At(int x, int y) const {

@@ -39,10 +39,15 @@ class OffscreenCanvas {
 
     // Clears to black and draws the tree under `root`.
     void Render(const Node& root, float orthographicSize);
+    // The window's fast path: draws (as Render does) only when the frame would
+    // differ from the one drawn last; true when it drew.
+    bool RenderIfChanged(const Node& root, float orthographicSize);
     // Clears to black only: the floor the cost of a drawn frame stands on.
     void RenderEmpty();
 
     Pixel At(int x, int y) const;
+    // Every pixel, row by row, 0xAARRGGBB.
+    std::vector<std::uint32_t> Pixels() const;
     // False (logged) when the file cannot be written.
     bool SavePng(const std::filesystem::path& file) const;
 

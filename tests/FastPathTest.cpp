@@ -1,0 +1,103 @@
+// The frames that skip drawing: a scripted game drawn both ways, every frame
+// in full and by the fast path (only when something changed), gives the same
+// pixels at every moment; and the digest sees each kind of change.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "app/GameApp.h"
+#include "core/Game.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Node.h"
+#include "platform/render/FrameSignature.h"
+#include "platform/render/OffscreenCanvas.h"
+#include "support/RunProgram.h"
+
+namespace vornel {
+namespace {
+
+class FastPath : public testing::ScratchDirTest {
+  protected:
+    FastPath() : ScratchDirTest("vornel-fast-") {}
+};
+
+TEST_F(FastPath, DrawsTheSamePixelsAsAFullRedrawAtEveryMoment) {
+    CommandLine options;
+    options.dataDir = dir;
+    options.headless = true;
+    options.seed = 67;  // the first spin lands a x50 win
+    // No full-screen ads: the popups close at once, and idle stretches follow.
+    options.sets = {"notifications.permission=allowed", "ads.consent_geography=not_eea",
+                    "ads.interstitial_fill=0", "ads.second_interstitial_fill=0"};
+    GameApp app(options);
+    OffscreenCanvas full(270, 480, app.resources());
+    OffscreenCanvas fast(270, 480, app.resources());
+    Engine& engine = app.engine();
+    int skipped = 0;
+    engine.SetRenderer([&](Node& root) {
+        full.Render(root, engine.cameraOrthographicSize());
+        if (!fast.RenderIfChanged(root, engine.cameraOrthographicSize())) ++skipped;
+    });
+    // Idle, the spin, the landing, the win with its effects, the settings
+    // popup, the free credits with their countdowns, and idle again.
+    const std::vector<std::pair<int, std::string>> script{
+        {20, "Spin Button"}, {520, "Setting Button"}, {600, "Close Button"},
+        {700, "Free Credits Button"}, {800, "Close Button"}};
+    for (int frame = 1; frame <= 900; ++frame) {
+        for (const auto& [at, name] : script) {
+            if (at == frame) {
+                EXPECT_TRUE(app.Press(name)) << name;
+            }
+        }
+        app.Step(1.0 / 60.0);
+        if (frame % 7 == 0 || frame == 900) {
+            ASSERT_EQ(full.Pixels(), fast.Pixels()) << "frame " << frame;
+        }
+    }
+    engine.SetRenderer(nullptr);
+    EXPECT_GT(skipped, 100) << "the fast path skipped frames at all";
+    EXPECT_LT(skipped, 800) << "and drew the moving ones";
+}
+
+TEST(FrameSignatureTest, SeesEveryKindOfChangeAndNothingElse) {
+    Node root("root");
+    Node& box = root.AddChild(std::make_unique<Node>("box"));
+    box.image.emplace();
+    Node& label = root.AddChild(std::make_unique<Node>("label"));
+    label.text.emplace();
+    ScreenMapping mapping = ScreenMapping::Fit(540, 960, 540.0f / 960.0f, 568.0f);
+    FrameSignature signature;
+    EXPECT_TRUE(signature.Changed(root, mapping)) << "the first frame draws";
+    EXPECT_FALSE(signature.Changed(root, mapping));
+
+    const std::vector<std::function<void()>> changes{
+        [&] { box.localPosition.x += 1; },
+        [&] { box.localScale.y = 0.5f; },
+        [&] { box.size.x += 1; },
+        [&] { box.active = false; },
+        [&] { box.active = true; },
+        [&] { box.image->color.a = 0.5f; },
+        [&] { box.image->drawMode = DrawMode::Sliced; },
+        [&] { label.text->text = "7"; },
+        [&] { label.text->color.r = 1; },
+        [&] { label.outline.emplace(); },
+        [&] { box.button.emplace(); },
+        [&] { box.button->pressed = true; },
+        [&] { box.button->interactable = false; },
+        [&] { box.mask.emplace(); },
+        [&] { box.AddChild(std::make_unique<Node>("child")); },
+        [&] { mapping = ScreenMapping::Fit(1080, 1920, 540.0f / 960.0f, 568.0f); },
+    };
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        changes[i]();
+        EXPECT_TRUE(signature.Changed(root, mapping)) << "change " << i;
+        EXPECT_FALSE(signature.Changed(root, mapping)) << "then still, " << i;
+    }
+    signature.Invalidate();
+    EXPECT_TRUE(signature.Changed(root, mapping)) << "after the screen lost its picture";
+}
+
+}  // namespace
+}  // namespace vornel
