@@ -208,9 +208,14 @@ using namespace vornel;
 void BM_FrameOpeningPopup(benchmark::State& state) {
     const bool info = state.range(0) != 0;
     DrawnGame game(info ? "vornel-bench-info" : "vornel-bench-free", /*banner=*/false);
-    game.Draw();
-    game.app.RunFrames(10);
     Engine& engine = game.app.engine();
+    // At rest first, by the window's fast path: its spare frames ready the pictures.
+    engine.SetRenderer([&](Node& root) {
+        game.canvas.RenderIfChanged(root, engine.cameraOrthographicSize());
+    });
+    game.app.RunFrames(120);
+    game.Draw();
+    game.app.RunFrames(2);
     Game& g = game.app.game();
     using Clock = std::chrono::steady_clock;
     double idle = 0, longest = 0, first = -1;

@@ -235,7 +235,11 @@ bool GameWindow::Render(const Node& root, float orthographicSize,
     const bool changed = impl_->signature.Changed(root, mapping);
     impl_->skipped = screenshot == nullptr && !changed &&
                      !(impl_->nodes && impl_->nodes->provisional()) && impl_->fastPath;
-    if (impl_->skipped) return true;
+    if (impl_->skipped) {
+        // Time to spare: a picture the game may show next is made ready now.
+        if (impl_->nodes) impl_->nodes->WarmUp();
+        return true;
+    }
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
     if (impl_->nodes) impl_->nodes->Draw(root, mapping);

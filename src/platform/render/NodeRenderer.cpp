@@ -87,6 +87,23 @@ NodeRenderer::NodeRenderer(SDL_Renderer* renderer, const ResourceCatalog& catalo
 
 NodeRenderer::~NodeRenderer() = default;
 
+bool NodeRenderer::WarmUp() {
+    if (frame_ == 0) return false;  // the size of a frame is not known yet
+    if (warmedLevel_ != level_) {
+        warmedLevel_ = level_;
+        warmed_ = 0;
+    }
+    const std::vector<SpriteRef> all = catalog_.AllSprites();
+    while (warmed_ < all.size()) {
+        const SpriteRef& sprite = all[warmed_++];
+        if (!sprite || sprite->file.empty()) continue;
+        if (sources_.Find(sprite->file + '#' + std::to_string(level_)) != nullptr) continue;
+        if (Source* source = GetSource(*sprite)) SourceTexture(*source);
+        return true;
+    }
+    return false;
+}
+
 std::size_t NodeRenderer::textRenders() const {
     return text_->renders();
 }

@@ -46,6 +46,11 @@ class NodeRenderer {
     // `mapping.content`.
     void Draw(const Node& root, const ScreenMapping& mapping);
 
+    // Decodes one more of the catalog's pictures ahead of need, at the size
+    // of the last frame (a frame that drew nothing has time for it); false
+    // when every picture is ready.
+    bool WarmUp();
+
     // The font size in design units the node's text is drawn at (best fit
     // applied), for tools and tests.
     int DrawnFontSize(const Node& node, const ScreenMapping& mapping);
@@ -101,6 +106,8 @@ class NodeRenderer {
     std::size_t loads_ = 0;
     std::int64_t frame_ = 0;
     bool provisional_ = false;
+    std::size_t warmed_ = 0;  // pictures of the catalog warmed so far
+    int warmedLevel_ = -1;
 
     // For the frame being drawn.
     ScreenMapping mapping_;

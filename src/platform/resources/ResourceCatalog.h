@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <map>
+#include <vector>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,12 @@ public:
     float scale() const { return scale_; }
     const std::filesystem::path& directory() const { return dir_; }
     std::size_t imageCount() const { return sprites_.size(); }
+    // Every picture, in path order.
+    std::vector<SpriteRef> AllSprites() const {
+        std::vector<SpriteRef> all;
+        for (const auto& [path, sprite] : sprites_) all.push_back(sprite);
+        return all;
+    }
 
     // The assets shipped with this build: $VORNEL_ASSETS when set, else the
     // installed share directory, else the source tree's assets/.

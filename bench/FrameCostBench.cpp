@@ -1,0 +1,148 @@
+// What a frame of the real game costs, drawn offscreen by the software
+// renderer at a phone's size and at a big screen's, beside the floor (clear
+// and present) measured at that size in the same run. Each state reports its
+// mean frame, its longest, and both as ratios to the floor:
+//   idle       the machine at rest, by the fast path (frames that would show
+//              nothing new are not drawn) and in full
+//   blink      at rest with the free-credits glow blinking, fast path
+//   spinning   three reels at top speed
+//   win        the x50 win with every effect, from its first frame on
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "app/GameApp.h"
+#include "core/Game.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Node.h"
+#include "platform/render/OffscreenCanvas.h"
+#include "presentation/Blink.h"
+#include "reels/Reel.h"
+
+namespace {
+
+using namespace vornel;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+enum class State { IdleFast, IdleFull, Blink, Spinning, Win };
+
+const char* Name(State s) {
+    switch (s) {
+        case State::IdleFast:
+            return "idle, fast path";
+        case State::IdleFull:
+            return "idle, full redraw";
+        case State::Blink:
+            return "blink, fast path";
+        case State::Spinning:
+            return "spinning";
+        case State::Win:
+            return "x50 win";
+    }
+    return "";
+}
+
+void BM_FrameCost(benchmark::State& state) {
+    const auto which = static_cast<State>(state.range(0));
+    const int width = static_cast<int>(state.range(1));
+    const int height = width * 16 / 9;
+    const fs::path dir = fs::temp_directory_path() / ("vornel-bench-cost-" + std::to_string(width));
+    fs::remove_all(dir);
+    CommandLine options;
+    options.dataDir = dir;
+    options.seed = 1;
+    options.headless = true;
+    options.screen = ScreenMetrics::FullScreen(static_cast<float>(width),
+                                               static_cast<float>(height), 420);
+    options.sets = {"notifications.permission=allowed", "ads.consent_geography=not_eea",
+                    "ads.banner_fill=0"};
+    double floor = 0, sum = 0, longest = 0, first = 0;
+    long frames = 0;
+    {
+        GameApp app(options);
+        OffscreenCanvas canvas(width, height, app.resources());
+        Engine& engine = app.engine();
+        Game& g = app.game();
+        // The machine at rest first, as a player's game is before a spin: its
+        // spare frames make the pictures ready.
+        bool fast = true;
+        engine.SetRenderer([&](Node& root) {
+            if (fast) {
+                canvas.RenderIfChanged(root, engine.cameraOrthographicSize());
+            } else {
+                canvas.Render(root, engine.cameraOrthographicSize());
+            }
+        });
+        app.RunFrames(120);
+        fast = which == State::IdleFast || which == State::Blink;
+        for (int i = 0; i < 60; ++i) {
+            const auto start = Clock::now();
+            canvas.RenderEmpty();
+            floor += Ms(Clock::now() - start);
+        }
+        floor /= 60;
+
+        if (which == State::Blink) {
+            g.isHourly = true;
+            g.freeCreditBlink->ResumeBlink();
+        }
+        if (which == State::Spinning) {
+            for (Reel* reel : g._reels) reel->SpinReel(0);
+            app.RunFrames(60);
+        }
+        if (which == State::Win) {
+            g.isSpinning = true;
+            g._bet = 2;
+            g._win = 12500;
+            g._winType = {1};
+            g._paylineWin = {{1, 1, 1}};
+            g.StopSpin();
+        }
+        bool firstDone = false;
+        for (auto _ : state) {
+            const auto start = Clock::now();
+            engine.RunFrame(1.0 / 60.0);
+            const double ms = Ms(Clock::now() - start);
+            if (!firstDone) {
+                first = ms;
+                firstDone = true;
+            }
+            sum += ms;
+            longest = std::max(longest, ms);
+            ++frames;
+        }
+        engine.SetRenderer(nullptr);
+    }
+    fs::remove_all(dir);
+    const double mean = sum / std::max(1L, frames);
+    state.counters["floor_ms"] = floor;
+    state.counters["frame_ms"] = mean;
+    state.counters["longest_ms"] = longest;
+    state.counters["first_ms"] = first;
+    state.counters["x_floor"] = mean / floor;
+    state.counters["longest_x_floor"] = longest / floor;
+    state.SetLabel(std::string(Name(which)) + " at " + std::to_string(width) + "x" +
+                   std::to_string(height));
+}
+// The win lasts its count-up and effects: 360 frames of it (6 s) from the start.
+BENCHMARK(BM_FrameCost)
+    ->ArgsProduct({{static_cast<long>(State::IdleFast), static_cast<long>(State::IdleFull),
+                    static_cast<long>(State::Blink), static_cast<long>(State::Spinning)},
+                   {540, 1080}})
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameCost)
+    ->ArgsProduct({{static_cast<long>(State::Win)}, {540, 1080}})
+    ->Iterations(360)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
