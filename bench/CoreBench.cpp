@@ -2,6 +2,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <vector>
+
+#include "Simulation.h"
+
 #include <filesystem>
 
 #include "app/GameApp.h"
@@ -34,6 +39,38 @@ void BM_OutcomeDrawAndEvaluate(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_OutcomeDrawAndEvaluate)->Arg(35)->Arg(70);
+
+// vornel-sim --spins on one thread, per outcome.
+void BM_SimDrawOutcomes(benchmark::State& state) {
+    const auto threads = static_cast<unsigned>(state.range(0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(sim::DrawOutcomes(1'000'000, 1, 35, 7, threads));
+    }
+    state.SetItemsProcessed(state.iterations() * 1'000'000);
+    state.SetLabel(std::to_string(threads) + " thread(s)");
+}
+BENCHMARK(BM_SimDrawOutcomes)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor of the simulator's loop: two draws a reel and a table lookup,
+// with no streak rules, no guard and no evaluation.
+void BM_SimFloor(benchmark::State& state) {
+    Pcg32 rng(7);
+    std::vector<std::uint8_t> table(38 * 38 * 38, 1);
+    std::array<std::uint64_t, 256> counts{};
+    for (auto _ : state) {
+        for (int n = 0; n < 1'000'000; ++n) {
+            int index = 0;
+            for (int k = 0; k < 3; ++k) {
+                const int chance = rng.Range(0, 100);
+                index = index * 38 + rng.Range(0, 38) + (chance & 0);
+            }
+            ++counts[table[static_cast<std::size_t>(index)]];
+        }
+    }
+    benchmark::DoNotOptimize(counts);
+    state.SetItemsProcessed(state.iterations() * 1'000'000);
+}
+BENCHMARK(BM_SimFloor)->Unit(benchmark::kMillisecond);
 
 // Game::GetWin on a fixed window, as StartSpin calls it.
 void BM_GetWin(benchmark::State& state) {

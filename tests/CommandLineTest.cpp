@@ -171,9 +171,10 @@ TEST(Simulator, MeasuredReturnAgreesWithTheExactOne) {
     };
     for (const Case c :
          {Case{35, 1, 2.7008}, Case{35, 2, 2.7227}, Case{70, 1, 5.2471}, Case{70, 2, 5.2973}}) {
-        const Result run =
-            Execute(std::string(VORNEL_SIM_PATH) + " --spins 2000000 --seed 11 --json" + " --bet " +
-                    std::to_string(c.bet) + " --lucky " + std::to_string(c.lucky));
+        // Over three streams, so the split of the spins is checked as well.
+        const Result run = Execute(std::string(VORNEL_SIM_PATH) +
+                                   " --spins 2000000 --seed 11 --threads 3 --json" + " --bet " +
+                                   std::to_string(c.bet) + " --lucky " + std::to_string(c.lucky));
         ASSERT_EQ(run.exitCode, 0) << run.out;
         const auto j = nlohmann::json::parse(run.out);
         SCOPED_TRACE(run.out);
@@ -186,6 +187,18 @@ TEST(Simulator, MeasuredReturnAgreesWithTheExactOne) {
         EXPECT_EQ(total, 2000000u);
         EXPECT_GT(j["hit_rate"].get<double>(), 0.0);
     }
+}
+
+TEST(Simulator, TheSameSeedAndThreadCountGiveTheSameTotals) {
+    auto types = [](const std::string& args) {
+        const Result run = Execute(std::string(VORNEL_SIM_PATH) + " --spins 300001 --json " + args);
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        return nlohmann::json::parse(run.out)["types"];
+    };
+    EXPECT_EQ(types("--seed 5 --threads 2"), types("--seed 5 --threads 2"));
+    EXPECT_NE(types("--seed 5 --threads 2"), types("--seed 6 --threads 2"));
+    EXPECT_NE(types("--seed 5 --threads 1"), types("--seed 5 --threads 2"))
+        << "another thread count draws other streams";
 }
 
 TEST(Simulator, PlayIsReproducible) {

@@ -1,6 +1,9 @@
 #include "Simulation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include "core/PayTable.h"
 #include "core/ReelStrips.h"
@@ -58,18 +61,83 @@ double SpinStats::StandardError(int bet) const {
     return std::sqrt(std::max(variance, 0.0) / n);
 }
 
-SpinStats DrawOutcomes(std::uint64_t spins, int bet, int p, std::uint64_t seed) {
-    Pcg32 rng(seed);
+namespace {
+
+// Every stop combination's win, looked up instead of evaluated: the draw loop
+// then costs the draws and one increment. Wins are grouped into classes of
+// equal type and payout, which is all the statistics need.
+struct WinTable {
+    std::vector<std::uint8_t> classOf;  // by (stop0 * len + stop1) * len + stop2
+    std::vector<LineWin> classes;
+
+    explicit WinTable(int bet) {
+        classOf.resize(static_cast<std::size_t>(kStripLength) * kStripLength * kStripLength);
+        for (int i = 0; i < kStripLength; ++i) {
+            for (int j = 0; j < kStripLength; ++j) {
+                for (int k = 0; k < kStripLength; ++k) {
+                    const LineWin win = Evaluate({i, j, k}, bet);
+                    std::size_t c = 0;
+                    while (c < classes.size() &&
+                           (classes[c].type != win.type || classes[c].payout != win.payout)) {
+                        ++c;
+                    }
+                    if (c == classes.size()) classes.push_back(win);
+                    classOf[(static_cast<std::size_t>(i) * kStripLength + j) * kStripLength + k] =
+                        static_cast<std::uint8_t>(c);
+                }
+            }
+        }
+    }
+};
+
+// How many outcomes of each class one stream drew.
+std::vector<std::uint64_t> DrawClasses(const WinTable& table, std::uint64_t spins, int p,
+                                       Pcg32 rng) {
+    std::vector<std::uint64_t> counts(table.classes.size());
+    for (std::uint64_t n = 0; n < spins; ++n) {
+        const std::array<int, kReelCount> s = outcome::DrawStops(p, rng);
+        ++counts[table.classOf[(static_cast<std::size_t>(s[0]) * kStripLength + s[1]) *
+                                   kStripLength +
+                               s[2]]];
+    }
+    return counts;
+}
+
+// Stream k of a seed: the first is the generator's default one.
+Pcg32 StreamOf(std::uint64_t seed, unsigned k) {
+    return k == 0 ? Pcg32(seed) : Pcg32(seed, 0x5851f42d4c957f2dULL + k);
+}
+
+}  // namespace
+
+SpinStats DrawOutcomes(std::uint64_t spins, int bet, int p, std::uint64_t seed,
+                       unsigned threads) {
+    threads = std::max(1u, threads);
+    const WinTable table(bet);
+    std::vector<std::vector<std::uint64_t>> counts(threads);
+    std::vector<std::thread> workers;
+    for (unsigned k = 0; k < threads; ++k) {
+        // An equal share each, the remainder to the first streams.
+        const std::uint64_t share = spins / threads + (k < spins % threads ? 1 : 0);
+        workers.emplace_back([&, k, share] {
+            counts[k] = DrawClasses(table, share, p, StreamOf(seed, k));
+        });
+    }
+    for (std::thread& w : workers) w.join();
+
     SpinStats stats;
     std::array<std::uint64_t, 101> types{};
     std::uint64_t paid = 0;
-    for (std::uint64_t n = 0; n < spins; ++n) {
-        const LineWin win = Evaluate(outcome::DrawStops(p, rng), bet);
-        ++types[win.type];
-        paid += static_cast<std::uint64_t>(win.payout);
-        const double perCredit = static_cast<double>(win.payout) / bet;
-        stats.paidSquares += perCredit * perCredit;
-        stats.hits += win.payout > 0 ? 1 : 0;
+    for (const auto& stream : counts) {
+        for (std::size_t c = 0; c < stream.size(); ++c) {
+            const LineWin& win = table.classes[c];
+            const std::uint64_t n = stream[c];
+            types[win.type] += n;
+            paid += n * static_cast<std::uint64_t>(win.payout);
+            const double perCredit = static_cast<double>(win.payout) / bet;
+            stats.paidSquares += static_cast<double>(n) * perCredit * perCredit;
+            if (win.payout > 0) stats.hits += n;
+        }
     }
     stats.spins = spins;
     stats.paid = static_cast<double>(paid);

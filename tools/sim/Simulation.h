@@ -28,8 +28,11 @@ struct SpinStats {
     double StandardError(int bet) const;
 };
 
-// `spins` outcomes at a fixed lucky percentage.
-SpinStats DrawOutcomes(std::uint64_t spins, int bet, int p, std::uint64_t seed);
+// `spins` outcomes at a fixed lucky percentage, spread over `threads`
+// independent streams of `seed` (one thread each). The same seed and thread
+// count give the same totals; one thread is the seed's own stream.
+SpinStats DrawOutcomes(std::uint64_t spins, int bet, int p, std::uint64_t seed,
+                       unsigned threads = 1);
 
 struct PlayStats {
     std::int64_t finalCredit = 0;

@@ -1,7 +1,9 @@
 // vornel-sim: the machine's math without a screen.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
+#include <thread>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -16,9 +18,11 @@ int PrintLines() {
     return 0;
 }
 
-int DrawSpins(std::uint64_t spins, int bet, int lucky, std::uint64_t seed, bool json) {
+int DrawSpins(std::uint64_t spins, int bet, int lucky, std::uint64_t seed, unsigned threads,
+              bool json) {
     const auto start = std::chrono::steady_clock::now();
-    const vornel::sim::SpinStats stats = vornel::sim::DrawOutcomes(spins, bet, lucky, seed);
+    const vornel::sim::SpinStats stats =
+        vornel::sim::DrawOutcomes(spins, bet, lucky, seed, threads);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double exact = vornel::sim::ExactReturn(lucky, bet);
@@ -30,6 +34,7 @@ int DrawSpins(std::uint64_t spins, int bet, int lucky, std::uint64_t seed, bool 
         out["bet"] = bet;
         out["lucky"] = lucky;
         out["seed"] = seed;
+        out["threads"] = threads;
         out["measured_rtp"] = stats.ReturnPerCredit(bet);
         out["rtp_standard_error"] = stats.StandardError(bet);
         out["exact_rtp"] = exact;
@@ -38,6 +43,7 @@ int DrawSpins(std::uint64_t spins, int bet, int lucky, std::uint64_t seed, bool 
         for (const auto& [type, count] : stats.types) types[std::to_string(type)] = count;
         out["types"] = types;
         out["outcomes_per_second"] = rate;
+        out["outcomes_per_second_per_thread"] = rate / threads;
         std::printf("%s\n", out.dump().c_str());
         return 0;
     }
@@ -53,7 +59,8 @@ int DrawSpins(std::uint64_t spins, int bet, int lucky, std::uint64_t seed, bool 
         std::printf("%4d %10llu  %7.4f\n", type, static_cast<unsigned long long>(count),
                     spins ? static_cast<double>(count) / static_cast<double>(spins) : 0.0);
     }
-    std::printf("outcomes per second         %.3g\n", rate);
+    std::printf("outcomes per second         %.3g  (%u threads, %.3g each)\n", rate, threads,
+                rate / threads);
     return 0;
 }
 
@@ -104,6 +111,12 @@ int main(int argc, char** argv) {
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
     app.add_option("--seed", seed, "Seed of the generator")->capture_default_str();
+    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    app.add_option("--threads", threads,
+                   "Threads for --spins, each on its own stream of the seed (the same seed and "
+                   "thread count give the same totals)")
+        ->check(CLI::Range(1u, 1024u))
+        ->capture_default_str();
     app.add_flag("--json", json, "Print one JSON object");
     linesOpt->excludes(spinsOpt)->excludes(playOpt);
     spinsOpt->excludes(playOpt);
@@ -114,7 +127,7 @@ int main(int argc, char** argv) {
     }
 
     if (lines) return PrintLines();
-    if (spins > 0) return DrawSpins(spins, bet, lucky, seed, json);
+    if (spins > 0) return DrawSpins(spins, bet, lucky, seed, threads, json);
     if (play > 0) return PlaySpins(play, credits, bet, seed, json);
     std::fprintf(stderr, "vornel-sim: choose one of --lines, --spins N or --play N\n%s",
                  app.help().c_str());
