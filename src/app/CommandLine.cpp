@@ -58,6 +58,8 @@ std::optional<int> CommandLine::Parse(int argc, const char* const* argv, Command
     auto* seedOpt =
         app.add_option("--seed", seed, "Seed of the random generator (repeatable games)");
     app.add_flag("--headless", out.headless, "Run without a window or sound");
+    app.add_flag("--frame-stats", out.frameStats,
+                 "At the end of a window run, print the frame-to-frame times: p50, p99, max");
     app.add_flag("--full-redraw", out.fullRedraw,
                  "Draw and present every frame in the window, also those that would show "
                  "nothing new (for comparisons)");

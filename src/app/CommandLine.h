@@ -29,6 +29,8 @@ struct CommandLine {
     ScreenMetrics screen;  // window size, safe area, dpi
     // Draw every frame in the window, also those that would show nothing new.
     bool fullRedraw = false;
+    // At the end of a window run, print the frame-to-frame times (p50, p99, max).
+    bool frameStats = false;
 
     // ---- Testers' tools ----
     // The UTC clock starts here (headless: it moves on with the frames).

@@ -64,6 +64,8 @@ int WindowRunner::Run(GameApp& app) {
 
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
+    std::vector<double> intervals;  // frame to frame, for --frame-stats
+    int drawn = 0;
     double frameDuration = 1.0 / std::max(engine.targetFrameRate(), 1);  // the first frame's
     for (int frame = 1;; ++frame) {
         if (!window.PumpEvents(engine.cameraOrthographicSize())) break;
@@ -76,8 +78,21 @@ int WindowRunner::Run(GameApp& app) {
         const auto now = Clock::now();
         frameDuration = std::chrono::duration<double>(now - last).count();
         last = now;
+        if (options_.frameStats) {
+            intervals.push_back(frameDuration * 1000.0);
+            drawn += window.lastFrameSkipped() ? 0 : 1;
+        }
     }
     engine.SetRenderer(nullptr);
+    if (options_.frameStats && !intervals.empty()) {
+        std::sort(intervals.begin(), intervals.end());
+        auto at = [&](double q) {
+            return intervals[std::min(intervals.size() - 1,
+                                      static_cast<std::size_t>(q * intervals.size()))];
+        };
+        std::printf("frames %zu (%d drawn), frame to frame: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+                    intervals.size(), drawn, at(0.5), at(0.99), intervals.back());
+    }
     return saved ? 0 : 1;
 }
 
