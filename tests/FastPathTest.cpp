@@ -1,6 +1,7 @@
-// The frames that skip drawing: a scripted game drawn both ways, every frame
-// in full and by the fast path (only when something changed), gives the same
-// pixels at every moment; and the digest sees each kind of change.
+// The frames that skip drawing and the still layer: a scripted game drawn
+// both ways, every node of every frame and by the fast path (only frames that
+// changed, the still part copied from the layer), gives the same pixels at
+// every moment; and the digest sees each kind of change.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Node.h"
 #include "platform/render/FrameSignature.h"
+#include "platform/render/NodeRenderer.h"
 #include "platform/render/OffscreenCanvas.h"
 #include "support/RunProgram.h"
 
@@ -34,11 +36,16 @@ TEST_F(FastPath, DrawsTheSamePixelsAsAFullRedrawAtEveryMoment) {
     GameApp app(options);
     OffscreenCanvas full(270, 480, app.resources());
     OffscreenCanvas fast(270, 480, app.resources());
+    full.renderer().SetLayered(false);  // every node, every frame
     Engine& engine = app.engine();
-    int skipped = 0;
+    int skipped = 0, layered = 0;
     engine.SetRenderer([&](Node& root) {
         full.Render(root, engine.cameraOrthographicSize());
-        if (!fast.RenderIfChanged(root, engine.cameraOrthographicSize())) ++skipped;
+        if (!fast.RenderIfChanged(root, engine.cameraOrthographicSize())) {
+            ++skipped;
+        } else if (fast.renderer().lastFrame().stillUnits > 0) {
+            ++layered;
+        }
     });
     // Idle, the spin, the landing, the win with its effects, the settings
     // popup, the free credits with their countdowns, and idle again.
@@ -59,6 +66,7 @@ TEST_F(FastPath, DrawsTheSamePixelsAsAFullRedrawAtEveryMoment) {
     engine.SetRenderer(nullptr);
     EXPECT_GT(skipped, 100) << "the fast path skipped frames at all";
     EXPECT_LT(skipped, 800) << "and drew the moving ones";
+    EXPECT_GT(layered, 100) << "mostly over the still layer";
 }
 
 TEST(FrameSignatureTest, SeesEveryKindOfChangeAndNothingElse) {

@@ -56,12 +56,8 @@ void AddSprite(Digest& d, const SpriteRef& sprite,
     if (sprite->pixels) keep.push_back(sprite->pixels);
 }
 
-void AddNode(Digest& d, const Node& node, std::vector<std::shared_ptr<const void>>& keep) {
-    // What the renderer skips adds nothing but the fact that it is skipped.
-    if (!node.active || node.destroyed()) {
-        d.Add(std::uint8_t{0xde});
-        return;
-    }
+void AddOwn(Digest& d, const Node& node, std::vector<std::shared_ptr<const void>>& keep) {
+    d.Add(node.active && !node.destroyed());
     d.Add(node.localPosition.x);
     d.Add(node.localPosition.y);
     d.Add(node.localScale.x);
@@ -106,11 +102,34 @@ void AddNode(Digest& d, const Node& node, std::vector<std::shared_ptr<const void
         d.Add(std::uint8_t{'m'});
         d.Add(node.mask->showGraphic);
     }
+}
+
+void AddNode(Digest& d, const Node& node, std::vector<std::shared_ptr<const void>>& keep) {
+    // What the renderer skips adds nothing but the fact that it is skipped.
+    if (!node.active || node.destroyed()) {
+        d.Add(std::uint8_t{0xde});
+        return;
+    }
+    AddOwn(d, node, keep);
     d.Add(node.children().size());
     for (const auto& child : node.children()) AddNode(d, *child, keep);
 }
 
 }  // namespace
+
+std::uint64_t FrameSignature::OwnDigest(const Node& node,
+                                        std::vector<std::shared_ptr<const void>>& keep) {
+    Digest d;
+    AddOwn(d, node, keep);
+    return d.value();
+}
+
+std::uint64_t FrameSignature::Combine(std::uint64_t a, std::uint64_t b) {
+    Digest d;
+    d.Add(a);
+    d.Add(b);
+    return d.value();
+}
 
 std::uint64_t FrameSignature::Compute(const Node& root, const ScreenMapping& mapping) {
     Digest d;

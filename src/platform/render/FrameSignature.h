@@ -33,6 +33,12 @@ class FrameSignature {
     // The screen lost its picture (exposed, resized): the next frame draws.
     void Invalidate() { valid_ = false; }
 
+    // The digest of one node's own drawing, without its children; the
+    // pictures in memory it names go into `keep`.
+    static std::uint64_t OwnDigest(const Node& node,
+                                   std::vector<std::shared_ptr<const void>>& keep);
+    static std::uint64_t Combine(std::uint64_t a, std::uint64_t b);
+
   private:
     std::uint64_t last_ = 0;
     bool valid_ = false;

@@ -1,4 +1,7 @@
 #include "platform/render/NodeRenderer.h"
+#include "platform/render/FrameSignature.h"
+
+#include <cstring>
 
 #include <algorithm>
 #include <array>
@@ -271,14 +274,155 @@ void NodeRenderer::Draw(const Node& root, const ScreenMapping& mapping) {
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     clip_ = mapping.content.Intersect({0, 0, w, h});
     if (clip_.empty()) return;
-    SetClip(clip_);
-    DrawNode(root, WorldTransform{});
+
+    if (layered_) {
+        DrawLayered(root, w, h);
+    } else {
+        SetClip(clip_);
+        DrawNode(root, WorldTransform{});
+    }
     SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
-void NodeRenderer::DrawNode(const Node& node, const WorldTransform& parent) {
-    if (!node.active || node.destroyed()) return;
+// ---- The still layer ----
+//
+// The frame is cut into units in drawing order: a subtree drawn exactly as in
+// the frame before (its digest and its place unchanged) is one unit; any
+// other node is a unit of its own drawing, followed by the units of its
+// children (a node with a mask stays one unit with everything under it, so
+// no unit starts inside a clip). The units before the first changed one are
+// the still layer: drawn once into a texture the size of the screen, then
+// copied as it is at the start of each frame while they stay the same; the
+// rest is drawn over it as usual. Drawing over black into the texture and
+// copying it without blending gives the pixels a direct drawing would.
+
+std::uint64_t NodeRenderer::DigestTree(const Node& node, const WorldTransform& parent,
+                                       std::vector<std::shared_ptr<const void>>& keep) {
+    if (!node.active || node.destroyed()) return 0;
     const WorldTransform t = parent.Child(node);
+    std::uint64_t own = FrameSignature::OwnDigest(node, keep);
+    // Where it lands counts: a parent that moved moves its still children too.
+    std::uint64_t place = 0;
+    std::memcpy(&place, &t.position, sizeof(float) * 2);
+    own = FrameSignature::Combine(own, place);
+    std::uint32_t sx = 0, sy = 0;
+    std::memcpy(&sx, &t.scale.x, sizeof sx);
+    std::memcpy(&sy, &t.scale.y, sizeof sy);
+    own = FrameSignature::Combine(own, (std::uint64_t{sx} << 32u) | sy);
+    std::uint64_t tree = own;
+    for (const auto& child : node.children()) {
+        tree = FrameSignature::Combine(tree, DigestTree(*child, t, keep));
+    }
+    digests_[&node] = {own, tree};
+    return tree;
+}
+
+bool NodeRenderer::StillTree(const Node& node) const {
+    const auto now = digests_.find(&node);
+    const auto before = lastDigests_.find(&node);
+    return now != digests_.end() && before != lastDigests_.end() &&
+           now->second.tree == before->second.tree;
+}
+
+bool NodeRenderer::StillOwn(const Node& node) const {
+    const auto now = digests_.find(&node);
+    const auto before = lastDigests_.find(&node);
+    return now != digests_.end() && before != lastDigests_.end() &&
+           now->second.own == before->second.own;
+}
+
+void NodeRenderer::VisitUnits(const Node& node, const WorldTransform& parent, UnitPass pass) {
+    if (!node.active || node.destroyed()) return;
+    // Past the still layer there is nothing more to draw into it.
+    if (pass == UnitPass::Count && unitsOpen_ == false) return;
+    const bool wholeTree = StillTree(node) || node.mask.has_value();
+    const bool still = wholeTree ? StillTree(node) : StillOwn(node);
+    const std::size_t index = unitIndex_++;
+    if (pass == UnitPass::Count) {
+        if (!still) {
+            unitsOpen_ = false;
+            return;
+        }
+        stillUnits_ = index + 1;
+        const Digests& d = digests_[&node];
+        stillKey_ = FrameSignature::Combine(stillKey_, wholeTree ? d.tree : d.own + 1);
+    } else {
+        const bool inLayer = index < stillUnits_;
+        if (pass == UnitPass::Layer && !inLayer) return;
+        if (pass == UnitPass::Layer || !inLayer) {
+            if (wholeTree) {
+                DrawNode(node, parent);
+            } else {
+                DrawOwn(node, parent.Child(node));
+            }
+        }
+    }
+    if (wholeTree) return;
+    const WorldTransform t = parent.Child(node);
+    for (const auto& child : node.children()) VisitUnits(*child, t, pass);
+}
+
+void NodeRenderer::DrawLayered(const Node& root, int w, int h) {
+    lastDigests_.swap(digests_);
+    digests_.clear();
+    keepNext_.clear();
+    DigestTree(root, WorldTransform{}, keepNext_);
+
+    unitIndex_ = 0;
+    stillUnits_ = 0;
+    unitsOpen_ = true;
+    stillKey_ = FrameSignature::Combine(static_cast<std::uint64_t>(w) << 32u | h, level_);
+    VisitUnits(root, WorldTransform{}, UnitPass::Count);
+
+    if (stillUnits_ == 0) {
+        SetClip(clip_);
+        DrawNode(root, WorldTransform{});
+        keep_.swap(keepNext_);
+        return;
+    }
+    if (!layer_ || layerW_ != w || layerH_ != h) {
+        layer_ = {SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                    w, h),
+                  SDL_DestroyTexture};
+        layerW_ = w;
+        layerH_ = h;
+        layerKey_ = 0;
+        if (!layer_) {
+            layered_ = false;  // no target textures here: draw as before
+            SetClip(clip_);
+            DrawNode(root, WorldTransform{});
+            return;
+        }
+        SDL_SetTextureBlendMode(layer_.get(), SDL_BLENDMODE_NONE);
+    }
+    if (layerKey_ != stillKey_) {
+        SDL_Texture* screen = SDL_GetRenderTarget(renderer_);
+        SDL_SetRenderTarget(renderer_, layer_.get());
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_RenderClear(renderer_);
+        SetClip(clip_);
+        const bool before = provisional_;
+        provisional_ = false;
+        unitIndex_ = 0;
+        VisitUnits(root, WorldTransform{}, UnitPass::Layer);
+        // A picture drawn scaled for now is drawn again from its fitted copy.
+        layerKey_ = provisional_ ? 0 : stillKey_;
+        provisional_ = provisional_ || before;
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_SetRenderTarget(renderer_, screen);
+        ++stats_.layerDraws;
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_RenderCopy(renderer_, layer_.get(), nullptr, nullptr);
+    SetClip(clip_);
+    unitIndex_ = 0;
+    VisitUnits(root, WorldTransform{}, UnitPass::Rest);
+    stats_.stillUnits = static_cast<int>(stillUnits_);
+    keep_.swap(keepNext_);
+}
+
+IntRect NodeRenderer::DrawOwn(const Node& node, const WorldTransform& t) {
     const IntRect px = mapping_.ToPixelRect(t.Rect(node));
 
     const bool hiddenMask = node.mask && !node.mask->showGraphic;
@@ -305,6 +449,13 @@ void NodeRenderer::DrawNode(const Node& node, const WorldTransform& parent) {
         DrawText(node, t, px);
     }
 
+    return px;
+}
+
+void NodeRenderer::DrawNode(const Node& node, const WorldTransform& parent) {
+    if (!node.active || node.destroyed()) return;
+    const WorldTransform t = parent.Child(node);
+    const IntRect px = DrawOwn(node, t);
     const IntRect outer = clip_;
     if (node.mask) {
         clip_ = clip_.Intersect(px);

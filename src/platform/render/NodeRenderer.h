@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <unordered_map>
+#include <vector>
 #include <string>
 
 #include "platform/engine/Geometry.h"
@@ -63,12 +65,16 @@ class NodeRenderer {
         int texts = 0;
         long blendedPixels = 0;  // of pictures and rectangles, within the clip
         long copiedPixels = 0;
+        int stillUnits = 0;  // drawn from the still layer
+        int layerDraws = 0;  // the still layer drawn anew
     };
     const FrameStats& lastFrame() const { return stats_; }
     // The last Draw scaled a picture that the next one, at the same size,
     // draws from a fitted copy instead: the same tree may then draw
     // (slightly) other pixels, so it is worth drawing again.
     bool provisional() const { return provisional_; }
+    // Off: every node is drawn every frame, with no still layer.
+    void SetLayered(bool on) { layered_ = on; }
 
     std::size_t pictureLoads() const { return loads_; }
     std::size_t textRenders() const;
@@ -80,6 +86,21 @@ class NodeRenderer {
     struct Layout;
 
     void DrawNode(const Node& node, const WorldTransform& parent);
+    // The node's own picture and text, not its children; its rectangle.
+    IntRect DrawOwn(const Node& node, const WorldTransform& t);
+
+    // The still layer (see the .cpp).
+    enum class UnitPass { Count, Layer, Rest };
+    struct Digests {
+        std::uint64_t own = 0;
+        std::uint64_t tree = 0;
+    };
+    void DrawLayered(const Node& root, int w, int h);
+    std::uint64_t DigestTree(const Node& node, const WorldTransform& parent,
+                             std::vector<std::shared_ptr<const void>>& keep);
+    bool StillTree(const Node& node) const;
+    bool StillOwn(const Node& node) const;
+    void VisitUnits(const Node& node, const WorldTransform& parent, UnitPass pass);
     // With `silhouette`, the picture in that colour alone (an outline's shadow).
     void DrawImage(const Node& node, const WorldTransform& t, const IntRect& px,
                    const Color* silhouette = nullptr);
@@ -107,6 +128,14 @@ class NodeRenderer {
     std::int64_t frame_ = 0;
     bool provisional_ = false;
     std::size_t warmed_ = 0;  // pictures of the catalog warmed so far
+    bool layered_ = true;
+    std::unordered_map<const Node*, Digests> digests_, lastDigests_;
+    std::vector<std::shared_ptr<const void>> keep_, keepNext_;
+    std::unique_ptr<SDL_Texture, void (*)(SDL_Texture*)> layer_{nullptr, nullptr};
+    int layerW_ = 0, layerH_ = 0;
+    std::uint64_t layerKey_ = 0, stillKey_ = 0;
+    std::size_t unitIndex_ = 0, stillUnits_ = 0;
+    bool unitsOpen_ = true;
     int warmedLevel_ = -1;
 
     // For the frame being drawn.
