@@ -80,6 +80,7 @@ bool GameWindow::lastFrameSkipped() const {
 
 void GameWindow::SetFastPath(bool on) {
     impl_->fastPath = on;
+    if (impl_->nodes) impl_->nodes->SetLayered(on);
     impl_->signature.Invalidate();
 }
 
