@@ -374,7 +374,12 @@ void NodeRenderer::DrawLayered(const Node& root, int w, int h) {
     stillKey_ = FrameSignature::Combine(static_cast<std::uint64_t>(w) << 32u | h, level_);
     VisitUnits(root, WorldTransform{}, UnitPass::Count);
 
-    if (stillUnits_ == 0) {
+    // A still part seen for the first time is drawn directly: making the
+    // layer in the same frame as a change would double that frame's cost, and
+    // a part that changes again at once is not worth a layer.
+    const bool known = stillKey_ == layerKey_ || stillKey_ == candidateKey_;
+    candidateKey_ = stillKey_;
+    if (stillUnits_ == 0 || !known) {
         SetClip(clip_);
         DrawNode(root, WorldTransform{});
         keep_.swap(keepNext_);

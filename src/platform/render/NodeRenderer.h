@@ -11,6 +11,16 @@
 // and tiles included, so a frame copies it without scaling; sizes that change
 // every frame (a popup growing) are scaled while drawing. A picture that
 // cannot be loaded is reported once and drawn as a rectangle of its colour.
+//
+// What a frame costs is what changed. The window skips a frame whose digest
+// (FrameSignature) equals the one on screen, and uses the time to decode
+// pictures ahead of need (WarmUp). A drawn frame is cut into units in drawing
+// order; the units before the first one that changed form the still layer,
+// drawn once into a texture and copied at the start of each frame while they
+// stay the same, with the rest drawn over it as usual. The layer is made
+// when a still part has been seen in two frames running, so a change never
+// pays for the layer in its own frame. Drawn this way a frame has the same
+// pixels as one that draws every node (a test compares them).
 
 #include <cstddef>
 #include <cstdint>
@@ -133,7 +143,7 @@ class NodeRenderer {
     std::vector<std::shared_ptr<const void>> keep_, keepNext_;
     std::unique_ptr<SDL_Texture, void (*)(SDL_Texture*)> layer_{nullptr, nullptr};
     int layerW_ = 0, layerH_ = 0;
-    std::uint64_t layerKey_ = 0, stillKey_ = 0;
+    std::uint64_t layerKey_ = 0, stillKey_ = 0, candidateKey_ = 0;
     std::size_t unitIndex_ = 0, stillUnits_ = 0;
     bool unitsOpen_ = true;
     int warmedLevel_ = -1;
