@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchClock.h"
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -24,11 +26,8 @@ namespace {
 
 using namespace vornel;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
+using bench::Clock;
+using bench::Ms;
 
 void BM_FrameDuringFetch(benchmark::State& state) {
     const fs::path dir = fs::temp_directory_path() / "vornel-bench-fetch";

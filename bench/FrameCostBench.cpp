@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchClock.h"
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -27,11 +29,8 @@ namespace {
 
 using namespace vornel;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
+using bench::Clock;
+using bench::Ms;
 
 enum class State { IdleFast, IdleFull, Blink, Spinning, Win };
 

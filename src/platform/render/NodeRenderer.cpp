@@ -138,13 +138,20 @@ NodeRenderer::Source* NodeRenderer::GetSource(const Sprite& sprite) {
         ReportOnce(sprite.file, error.empty() ? SDL_GetError() : error);
         return nullptr;
     }
+    return AddSource(key, std::move(pixels), catalog_.scale(), nullptr);
+}
+
+NodeRenderer::Source* NodeRenderer::AddSource(const std::string& key, sdl::SurfacePtr pixels,
+                                              float filePixelsPerUnit,
+                                              std::shared_ptr<const PixelImage> keep) {
     // Interpolation looks at the colour of transparent neighbours too.
     surface::BleedIntoTransparent(*pixels);
     ++loads_;
     auto source = std::make_shared<Source>();
     source->opaque = surface::IsOpaque(*pixels);
     source->opaqueRows = surface::OpaqueRows(*pixels);
-    source->unitPixels = catalog_.scale() / static_cast<float>(1 << level_);
+    source->unitPixels = filePixelsPerUnit / static_cast<float>(1 << level_);
+    source->keep = std::move(keep);
     const std::size_t bytes = static_cast<std::size_t>(pixels->h) * pixels->pitch;
     source->pixels = std::move(pixels);
     return sources_.Insert(key, std::move(source), bytes).get();
@@ -160,17 +167,8 @@ NodeRenderer::Source* NodeRenderer::GetPixelSource(const Sprite& sprite) {
         ReportOnce(sprite.path, "bad pixels");
         return nullptr;
     }
-    surface::BleedIntoTransparent(*pixels);
-    ++loads_;
-    auto source = std::make_shared<Source>();
-    source->opaque = surface::IsOpaque(*pixels);
-    source->opaqueRows = surface::OpaqueRows(*pixels);
     // One pixel of the picture per design unit, like a picture of the game at 1x.
-    source->unitPixels = 1.0f / static_cast<float>(1 << level_);
-    source->keep = sprite.pixels;
-    const std::size_t bytes = static_cast<std::size_t>(pixels->h) * pixels->pitch;
-    source->pixels = std::move(pixels);
-    return sources_.Insert(key, std::move(source), bytes).get();
+    return AddSource(key, std::move(pixels), 1.0f, sprite.pixels);
 }
 
 SDL_Texture* NodeRenderer::SourceTexture(Source& source) {

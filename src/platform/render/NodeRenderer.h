@@ -37,8 +37,14 @@
 struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
 
 namespace vornel {
+
+namespace sdl {
+struct Deleter;
+}
+struct PixelImage;
 
 class Node;
 class ResourceCatalog;
@@ -118,6 +124,10 @@ class NodeRenderer {
     void DrawText(const Node& node, const WorldTransform& t, const IntRect& px);
     Source* GetSource(const Sprite& sprite);
     Source* GetPixelSource(const Sprite& sprite);
+    // Prepares decoded pixels for drawing and caches them under `key`;
+    // `keep` holds pixels from memory alive while they are cached.
+    Source* AddSource(const std::string& key, std::unique_ptr<SDL_Surface, sdl::Deleter> pixels,
+                      float filePixelsPerUnit, std::shared_ptr<const PixelImage> keep);
     SDL_Texture* SourceTexture(Source& source);
     // The picture made at exactly the size of `px`, once it is seen to be
     // wanted at that size more than once; none until then.
