@@ -65,6 +65,7 @@ int WindowRunner::Run(GameApp& app) {
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     std::vector<double> intervals;  // frame to frame, for --frame-stats
+    int stillFrames = 0;
     int drawn = 0;
     double frameDuration = 1.0 / std::max(engine.targetFrameRate(), 1);  // the first frame's
     for (int frame = 1;; ++frame) {
@@ -74,7 +75,10 @@ int WindowRunner::Run(GameApp& app) {
         app.Step(frameDuration);
         app.audio().Tick();
         if (lastFrame) break;
-        window.Pace(engine.targetFrameRate());
+        // A screen that has shown nothing new for half a second ticks slower
+        // until something moves again or input comes.
+        stillFrames = window.lastFrameSkipped() ? stillFrames + 1 : 0;
+        window.Pace(engine.targetFrameRate(), stillFrames >= 30);
         const auto now = Clock::now();
         frameDuration = std::chrono::duration<double>(now - last).count();
         last = now;

@@ -250,10 +250,10 @@ bool GameWindow::Render(const Node& root, float orthographicSize,
     return saved;
 }
 
-void GameWindow::Pace(int fps) {
+void GameWindow::Pace(int fps, bool idle) {
     if (fps <= 0) return;
     const Uint64 frequency = SDL_GetPerformanceFrequency();
-    const Uint64 period = frequency / static_cast<Uint64>(fps);
+    const Uint64 period = frequency / static_cast<Uint64>(idle ? std::min(fps, kIdleFps) : fps);
     const Uint64 now = SDL_GetPerformanceCounter();
     Uint64& next = impl_->nextFrame;
     // Deadlines step by whole frames, so that short and long frames even out;

@@ -64,7 +64,10 @@ class GameWindow {
 
     // Waits out the rest of a frame at `fps` when showing the frame did not
     // wait for the display already.
-    void Pace(int fps);
+    // `fps` is the pace of a screen that moves; a still one (`idle`) ticks at
+    // kIdleFps, input still waking it at once.
+    void Pace(int fps, bool idle = false);
+    static constexpr int kIdleFps = 20;
 
     void ToggleFullscreen();
     bool vsync() const;
