@@ -175,6 +175,13 @@ bool GameWindow::PumpEvents(float orthographicSize) {
                 }
                 break;
             }
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:
+                // Target textures lose their pixels: the still layer and the
+                // picture on screen are drawn anew.
+                if (impl_->nodes) impl_->nodes->InvalidateLayer();
+                impl_->signature.Invalidate();
+                break;
             case SDL_TEXTINPUT:
                 if (events.text) events.text(e.text.text);
                 break;

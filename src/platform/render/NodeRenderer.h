@@ -91,6 +91,8 @@ class NodeRenderer {
     bool provisional() const { return provisional_; }
     // Off: every node is drawn every frame, with no still layer.
     void SetLayered(bool on) { layered_ = on; }
+    // The renderer's textures were lost (a device reset): the layer is drawn anew.
+    void InvalidateLayer() { layerKey_ = 0; }
 
     std::size_t pictureLoads() const { return loads_; }
     std::size_t textRenders() const;
