@@ -227,5 +227,18 @@ TEST_F(StartSpinTest, ARestartEndsTheStreak) {
     EXPECT_EQ(second._luckyTimer, 0);
 }
 
+TEST_F(StartSpinTest, EachSpinReadsTheCountOfSpinsSettledSoFar) {
+    // Sixty spins settled since this start: the streak's first chance is then
+    // the 5-in-1000 draw, not the 20 % one of a player's first 50 spins.
+    Game& g = Launch();
+    SecurityPrefs::SetInt("SpinCount", 60);
+    random.ClearLog();
+    random.Script({500, 50, 0, 50, 0, 50, 0, 0, 20});
+    g.StartSpin();
+    EXPECT_EQ(g._spinCount, 60);
+    ASSERT_FALSE(random.Log().empty());
+    EXPECT_EQ(random.Log().front(), "R(0,1000)=500");
+}
+
 }  // namespace
 }  // namespace vornel

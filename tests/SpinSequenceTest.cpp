@@ -161,6 +161,23 @@ INSTANTIATE_TEST_SUITE_P(Wins, WinPresentation,
                                            WinCase{"stake_back", 2, 2, 13, false, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(SpinSequence, TheReviewPromptNeedsMoreThanFiftySpins) {
+    for (const auto& [spins, shown] : {std::pair{50, false}, std::pair{51, true}}) {
+        Game& g = Launch();
+        g._spinCount = spins;
+        g.isSpinning = true;
+        g._bet = 1;
+        g._win = 5;
+        g._winType = {wintype::kOneSpecial};
+        g._paylineWin = {{1, 0, 0}};
+        random.Script({0});  // the review chance, at its most likely
+        g.StopSpin();
+        for (int i = 0; i < 6 * 30 && g.isSpinning; ++i) engine->RunFrame(kFrame);
+        ASSERT_FALSE(g.isSpinning);
+        EXPECT_EQ(g.coverView->FindChild("Confirm Popup") != nullptr, shown) << spins;
+    }
+}
+
 TEST_F(SpinSequence, CountUpEndsTheSpinAndPulsesTheWinningCellsMeanwhile) {
     Game& g = Launch();
     g.isSpinning = true;

@@ -129,6 +129,14 @@ TEST_F(Widgets, NumberCountsUpInGrowingStepsEverySixthFrame) {
     }
 }
 
+TEST(NumberSteps, ChangeExactlyAtTheirThresholds) {
+    const std::pair<std::int64_t, std::int64_t> cases[] = {
+        {1001, 321}, {1000, 123}, {301, 123}, {300, 31}, {101, 31}, {100, 13},
+        {51, 13},    {50, 3},     {11, 3},    {10, 1},   {1, 1},
+    };
+    for (const auto& [left, step] : cases) EXPECT_EQ(Number::StepFor(left), step) << left;
+}
+
 TEST_F(Widgets, NumberJumpsDownAtOnceAndIgnoresTheSameValue) {
     Node& label = AddNode("Credit Label");
     label.text.emplace();
