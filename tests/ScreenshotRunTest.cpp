@@ -63,6 +63,14 @@ TEST_F(ScreenshotRun, NoDisplayIsAClearErrorAndNoStart) {
     EXPECT_FALSE(fs::exists(dir / "data" / "secrets.ini")) << "the game did not start";
 }
 
+TEST_F(ScreenshotRun, WithoutADisplayTheWindowIsRefusedNotRunInvisibly) {
+    const Result r =
+        Execute("env -u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY " + Slots("", "--frames 1"));
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.out.find("there is no display"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "data" / "secrets.ini")) << "the game did not start";
+}
+
 TEST_F(ScreenshotRun, AScreenshotNeedsFramesToCount) {
     const Result r =
         Execute(Slots("", "--headless --screenshot '" + (dir / "x.png").string() + "'"));

@@ -1,5 +1,8 @@
 #include "platform/render/GameWindow.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include <algorithm>
 #include <cctype>
 #include <optional>
@@ -35,6 +38,17 @@ struct GameWindow::Impl {
 
 GameWindow::GameWindow(const std::string& title, int width, int height)
     : impl_(std::make_unique<Impl>()) {
+    // Without a display SDL falls back to a driver that shows nothing: the game
+    // would run on, invisible. One asked for by name (a test's) is honoured.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool asked = std::getenv("SDL_VIDEODRIVER") != nullptr;
+    if (!asked && driver != nullptr &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+         std::strcmp(driver, "evdev") == 0)) {
+        throw std::runtime_error(
+            "cannot open the window: there is no display (DISPLAY and WAYLAND_DISPLAY are "
+            "not set)");
+    }
     impl_->aspect = static_cast<float>(width) / static_cast<float>(height);
     impl_->window.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED,
                                          SDL_WINDOWPOS_CENTERED, width, height,
