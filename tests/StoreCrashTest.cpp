@@ -98,8 +98,11 @@ void KillRepeatedly(bool batch) {
     long long reportedTotal = 0;
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
+        // The last round runs long enough for a writer started on a loaded
+        // machine (under the sanitizers a start alone can take 60 ms).
+        const int ms = round == 19 ? 500 : runMs(rng);
         const long long reported =
-            RunAndKill(db, mirrored + 1, std::chrono::milliseconds(runMs(rng)), batch);
+            RunAndKill(db, mirrored + 1, std::chrono::milliseconds(ms), batch);
         reportedTotal += reported > 0 ? 1 : 0;
 
         SqlitePreferenceStore store(db);

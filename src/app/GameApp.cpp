@@ -19,6 +19,7 @@
 #include "platform/input/TextInput.h"
 #include "platform/net/CurlHttpClient.h"
 #include "platform/store/CacheWriter.h"
+#include "platform/store/DataDirLock.h"
 #include "platform/services/SystemLanguage.h"
 #include "platform/services/notifications/LocalNotificationCenter.h"
 #include "platform/services/notifications/NotificationPoster.h"
@@ -150,6 +151,8 @@ std::unique_ptr<WallClock> MakeClock(const CommandLine& options) {
 struct GameApp::Impl {
     Settings settings;
     std::filesystem::path dataDir;
+    // Taken before anything in the data directory is opened.
+    DataDirLock lock;
     std::unique_ptr<SqlitePreferenceStore> store;
     SeededRandom random;
     std::unique_ptr<WallClock> clock;
@@ -189,6 +192,7 @@ struct GameApp::Impl {
     explicit Impl(const CommandLine& options)
         : settings(LoadSettings(options)),
           dataDir(ResolveDataDir(options.dataDir)),
+          lock(dataDir),
           random(options.seed.value_or(FreshSeed())),
           clock(MakeClock(options)),
           resources(ResourceCatalog::Load(

@@ -1,5 +1,7 @@
 #include "app/NotificationCommands.h"
 
+#include "platform/store/DataDirLock.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -100,6 +102,8 @@ int RunDeliverDueCommand(const CommandLine& options) {
     const fs::path file = dataDir / NotificationScheduleStore::kFileName;
     std::error_code ec;
     if (!fs::exists(file, ec)) return 0;  // the game never ran here
+    // A running game shows what is due itself, within a second.
+    if (DataDirLock::HeldByAnother(dataDir)) return 0;
     const auto clock = CommandClock(options);
     NotificationScheduleStore store(file);
     // The common case, every few minutes from the timer: nothing to do.

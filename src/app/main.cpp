@@ -7,6 +7,8 @@
 #include "app/NotificationCommands.h"
 #include "app/StateDump.h"
 #include "app/WindowRunner.h"
+#include "platform/settings/Settings.h"
+#include "platform/store/DataDirLock.h"
 
 int main(int argc, char** argv) {
     vornel::CommandLine options;
@@ -24,6 +26,13 @@ int main(int argc, char** argv) {
             if (options.dump && !vornel::WriteStateDump(app, *options.dump)) return 1;
             std::printf("%s\n", app.Summary().c_str());
             return 0;
+        }
+        // Not even a window for a second copy on the same data directory.
+        if (vornel::DataDirLock::HeldByAnother(vornel::ResolveDataDir(options.dataDir))) {
+            std::fprintf(stderr,
+                         "vornel-slots: Vornel Slots is already running with this data "
+                         "directory\n");
+            return 1;
         }
         // The window first: without a display there is nothing to start the game for.
         std::unique_ptr<vornel::WindowRunner> runner;
