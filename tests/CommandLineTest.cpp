@@ -77,7 +77,8 @@ TEST_F(Programs, AStoreThatLostItsKeysIsSetAsideNotOverwritten) {
 TEST_F(Programs, ExplainThemselvesAndReportBadInput) {
     const Result help = Execute(std::string(VORNEL_SLOTS_PATH) + " --help");
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* option : {"--data-dir", "--settings", "--seed", "--headless", "--frames"}) {
+    for (const char* option : {"--data-dir", "--settings", "--seed", "--headless", "--frames",
+                               "Space spins", "F11", "Escape quits", "Exit status"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     const Result version = Execute(std::string(VORNEL_SLOTS_PATH) + " --version");
@@ -93,8 +94,26 @@ TEST_F(Programs, ExplainThemselvesAndReportBadInput) {
     EXPECT_NE(broken.exitCode, 0);
     EXPECT_NE(broken.out.find("broken.ini:2"), std::string::npos) << broken.out;
 
-    EXPECT_EQ(Execute(Slots("--frames 0")).exitCode, 2);
-    EXPECT_EQ(Execute(Slots("--window 12")).exitCode, 2);
+    // Wrong numbers are named in plain words.
+    struct Bad {
+        const char* args;
+        const char* says;
+    };
+    for (const Bad& b : {Bad{"--frames 0", "--frames must be at least 1 (got 0)"},
+                         Bad{"--frames 1e3", "--frames must be a whole number"},
+                         Bad{"--seed -1", "--seed must be a whole number from 0 to"},
+                         Bad{"--seed 18446744073709551616", "--seed must be a whole number"},
+                         Bad{"--dpi nan", "--dpi must be a number more than 0"},
+                         Bad{"--dpi -3", "--dpi must be a number more than 0"},
+                         Bad{"--window 12", "--window wants WxH"}}) {
+        const Result r = Execute(Slots(b.args));
+        EXPECT_EQ(r.exitCode, 2) << b.args;
+        EXPECT_NE(r.out.find(b.says), std::string::npos) << b.args << ": " << r.out;
+    }
+    const Result emptyDir = Execute(std::string(VORNEL_SLOTS_PATH) + " --headless --data-dir ''");
+    EXPECT_EQ(emptyDir.exitCode, 2);
+    EXPECT_NE(emptyDir.out.find("--data-dir must name a directory"), std::string::npos)
+        << emptyDir.out;
     EXPECT_EQ(Execute(std::string(VORNEL_SIM_PATH) + " --lucky 50 --spins 10").exitCode, 2);
 }
 
@@ -143,9 +162,13 @@ TEST_F(Programs, PressesGoToWhatIsOnTopAsAClickWould) {
 TEST_F(Programs, PressesAndGalleriesAreChecked) {
     const Result badPress = Execute(Slots("--frames 2 --press 'Spin Button'"));
     EXPECT_EQ(badPress.exitCode, 2) << badPress.out;
+    // A press that finds nothing, or comes after the last frame, fails the run.
     const Result missing = Execute(Slots("--frames 2 --press 'No Such Button@1'"));
-    EXPECT_EQ(missing.exitCode, 0);
+    EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.out.find("No Such Button"), std::string::npos) << missing.out;
+    const Result late = Execute(Slots("--frames 2 --press 'Spin Button@3'"));
+    EXPECT_EQ(late.exitCode, 1);
+    EXPECT_NE(late.out.find("the run ended at frame 2"), std::string::npos) << late.out;
     EXPECT_EQ(Execute(Slots("--frames 2 --gallery nothing")).exitCode, 2);
     for (const char* page : {"widgets", "dialogs"}) {
         const fs::path png = dir / (std::string(page) + ".png");

@@ -87,8 +87,18 @@ TEST_F(DemoAds, AnInterstitialClosesOnlyAfterItsCountdown) {
     json d = Run(base + "--frames 100");
     EXPECT_TRUE(Has(d, "System Overlay/Interstitial Ad"));
     EXPECT_EQ(d["ads"]["interstitial"], "showing");
-    d = Run(base +
-            "--frames 500 --press 'Learn More@80' --press 'Close Ad@90' --press 'Close Ad@420'");
+    // Before the countdown ends there is no "Close Ad" to press: the press
+    // finds nothing (and says so, with status 1) and the ad stays.
+    const Result early = Execute(std::string(VORNEL_SLOTS_PATH) + " --headless --data-dir '" +
+                                 (dir / "data").string() +
+                                 "' --set notifications.permission=allowed " + base +
+                                 "--frames 100 --press 'Close Ad@90' --dump '" +
+                                 (dir / "early.json").string() + "'");
+    EXPECT_EQ(early.exitCode, 1) << early.out;
+    EXPECT_NE(early.out.find("Close Ad@90"), std::string::npos) << early.out;
+    std::ifstream earlyDump(dir / "early.json");
+    EXPECT_TRUE(Has(json::parse(earlyDump), "System Overlay/Interstitial Ad"));
+    d = Run(base + "--frames 500 --press 'Learn More@80' --press 'Close Ad@420'");
     EXPECT_FALSE(Has(d, "System Overlay/Interstitial Ad"));
     EXPECT_TRUE(Logged(d, "Interstitial over"));
     EXPECT_EQ(d["links_opened"], json::array({"market://search?q=pub:Dorvik"}));

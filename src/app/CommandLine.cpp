@@ -4,7 +4,10 @@
 #include "platform/services/notifications/NotificationScheduleStore.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 namespace vornel {
@@ -43,10 +46,9 @@ std::optional<int> CommandLine::Parse(int argc, const char* const* argv, Command
     app.set_version_flag("--version", std::string("vornel-slots ") + VORNEL_VERSION);
 
     std::string dataDir, settingsFile, window = "540x960", safeArea;
-    std::uint64_t seed = 0;
-    int frames = 0;
-    float dpi = 96.0f;
-    app.add_option("--data-dir", dataDir,
+    // Read as text and checked below, so that a wrong value is named plainly.
+    std::string seedText, framesText, dpiText = "96";
+    auto* dataDirOpt = app.add_option("--data-dir", dataDir,
                    "Where progress is kept (default: $XDG_DATA_HOME/vornel-slots, "
                    "else ~/.local/share/vornel-slots)");
     app.add_option("--settings", settingsFile,
@@ -55,16 +57,17 @@ std::optional<int> CommandLine::Parse(int argc, const char* const* argv, Command
     std::string assetsDir;
     app.add_option("--assets", assetsDir,
                    "Directory of the pictures, fonts and sounds (manifest.json)");
-    auto* seedOpt =
-        app.add_option("--seed", seed, "Seed of the random generator (repeatable games)");
+    auto* seedOpt = app.add_option("--seed", seedText,
+                                   "Seed of the random generator, 0 to 18446744073709551615 "
+                                   "(repeatable games)");
     app.add_flag("--headless", out.headless, "Run without a window or sound");
     app.add_flag("--frame-stats", out.frameStats,
                  "At the end of a window run, print the frame-to-frame times: p50, p99, max");
     app.add_flag("--full-redraw", out.fullRedraw,
                  "Draw and present every frame in the window, also those that would show "
                  "nothing new (for comparisons)");
-    auto* framesOpt = app.add_option("--frames", frames, "Run this many frames, then quit")
-                          ->check(CLI::PositiveNumber);
+    auto* framesOpt =
+        app.add_option("--frames", framesText, "Run this many frames (1 or more), then quit");
     app.add_option("--press", out.presses,
                    "Press the node named NAME at frame FRAME, as a click would (repeatable): "
                    "--press \"Spin Button@60\"")
@@ -90,9 +93,8 @@ std::optional<int> CommandLine::Parse(int argc, const char* const* argv, Command
     app.add_option("--window", window, "Window size in pixels, WxH")->capture_default_str();
     app.add_option("--safe-area", safeArea,
                    "Safe area in pixels X,Y,W,H from the bottom-left (default: the whole window)");
-    app.add_option("--dpi", dpi, "Dots per inch of the screen")
-        ->capture_default_str()
-        ->check(CLI::PositiveNumber);
+    app.add_option("--dpi", dpiText, "Dots per inch of the screen (more than 0, up to 4000)")
+        ->capture_default_str();
 
     std::string now, dump;
     app.add_option("--now", now,
@@ -113,11 +115,53 @@ std::optional<int> CommandLine::Parse(int argc, const char* const* argv, Command
                  "Show the notifications that are due on the desktop and exit (no window)")
         ->excludes(listOpt);
 
+    app.footer(
+        "Keys in the window: Space spins, B bets one, M bets the most and spins, F11 or "
+        "Alt+Enter toggles full screen, Escape quits.\n"
+        "Exit status: 0 done, 1 the game could not run (no display, another copy on the data "
+        "directory, a file it cannot use, a --press that found nothing), 2 a wrong command line.");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         // Help and version end the run well; anything else is a usage error.
         return app.exit(e) == 0 ? 0 : 2;
+    }
+    auto refuse = [](const std::string& message) {
+        std::fprintf(stderr, "vornel-slots: %s\n", message.c_str());
+        return 2;
+    };
+    std::uint64_t seed = 0;
+    if (seedOpt->count() > 0) {
+        const auto [end, ec] =
+            std::from_chars(seedText.data(), seedText.data() + seedText.size(), seed);
+        if (seedText.empty() || ec != std::errc() || end != seedText.data() + seedText.size()) {
+            return refuse("--seed must be a whole number from 0 to 18446744073709551615 (got \"" +
+                          seedText + "\")");
+        }
+    }
+    long long frames = 0;
+    if (framesOpt->count() > 0) {
+        const auto [end, ec] =
+            std::from_chars(framesText.data(), framesText.data() + framesText.size(), frames);
+        const bool number = !framesText.empty() && end == framesText.data() + framesText.size();
+        if (!number || ec == std::errc::invalid_argument) {
+            return refuse("--frames must be a whole number of 1 or more (got \"" + framesText +
+                          "\")");
+        }
+        if (ec == std::errc::result_out_of_range || frames > 100'000'000) {
+            return refuse("--frames must be at most 100000000 (got " + framesText + ")");
+        }
+        if (frames < 1) return refuse("--frames must be at least 1 (got " + framesText + ")");
+    }
+    char* dpiEnd = nullptr;
+    const float dpi = std::strtof(dpiText.c_str(), &dpiEnd);
+    if (dpiText.empty() || *dpiEnd != '\0' || !std::isfinite(dpi) || !(dpi > 0.0f) ||
+        dpi > 4000.0f) {
+        return refuse("--dpi must be a number more than 0 and up to 4000 (got \"" + dpiText +
+                      "\")");
+    }
+    if (dataDirOpt->count() > 0 && dataDir.empty()) {
+        return refuse("--data-dir must name a directory (got an empty one)");
     }
 
     float w = 0, h = 0;
@@ -154,7 +198,7 @@ std::optional<int> CommandLine::Parse(int argc, const char* const* argv, Command
     if (!settingsFile.empty()) out.settingsFile = settingsFile;
     if (!assetsDir.empty()) out.assetsDir = assetsDir;
     if (seedOpt->count() > 0) out.seed = seed;
-    if (framesOpt->count() > 0) out.frames = frames;
+    if (framesOpt->count() > 0) out.frames = static_cast<int>(frames);
     if (!screenshot.empty()) out.screenshot = screenshot;
     return std::nullopt;
 }

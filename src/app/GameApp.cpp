@@ -462,6 +462,10 @@ Game& GameApp::game() {
     return *impl_->game;
 }
 
+int GameApp::MissedPresses() const {
+    return impl_->presses.Missed(impl_->frame);
+}
+
 std::string GameApp::Summary() const {
     const Game& g = *impl_->game;
     std::ostringstream out;

@@ -80,6 +80,8 @@ class GameApp {
     // Text the keyboard typed (UTF-8), for the text field that has the focus;
     // it arrives in the next frame's input step.
     void TypeText(std::string_view utf8);
+    // The --press presses that pressed nothing (each reported on stderr).
+    int MissedPresses() const;
     // One line of the state, for the headless run.
     std::string Summary() const;
 

@@ -40,13 +40,27 @@ bool ClickNamed(Node& root, PointerInput& input, std::string_view name) {
 void PressScript::BeforeFrame(std::int64_t frame, Engine& engine, PointerInput& input) const {
     for (const ScriptedPress& press : presses_) {
         if (press.frame != frame) continue;
-        engine.PostEvent([&engine, &input, name = press.name] {
+        engine.PostEvent([&engine, &input, name = press.name, frame, missed = missed_] {
             if (!ClickNamed(engine.root(), input, name)) {
-                std::fprintf(stderr, "vornel-slots: --press: no node named \"%s\" on screen\n",
-                             name.c_str());
+                ++*missed;
+                std::fprintf(stderr,
+                             "vornel-slots: --press \"%s@%lld\": no node of that name on screen\n",
+                             name.c_str(), static_cast<long long>(frame));
             }
         });
     }
+}
+
+int PressScript::Missed(std::int64_t lastFrame) const {
+    int late = 0;
+    for (const ScriptedPress& press : presses_) {
+        if (press.frame <= lastFrame) continue;
+        ++late;
+        std::fprintf(stderr, "vornel-slots: --press \"%s@%lld\": the run ended at frame %lld\n",
+                     press.name.c_str(), static_cast<long long>(press.frame),
+                     static_cast<long long>(lastFrame));
+    }
+    return *missed_ + late;
 }
 
 }  // namespace vornel

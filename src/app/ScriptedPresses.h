@@ -6,6 +6,7 @@
 //   --press "Spin Button@60"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,9 +42,13 @@ class PressScript {
     // Call before running frame `frame`: queues its presses for that frame's
     // input step. A name that is not on screen then is reported on stderr.
     void BeforeFrame(std::int64_t frame, Engine& engine, PointerInput& input) const;
+    // The presses that found nothing to press, and (reported on stderr now)
+    // those set for a frame after `lastFrame`, the last one that ran.
+    int Missed(std::int64_t lastFrame) const;
 
   private:
     std::vector<ScriptedPress> presses_;
+    std::shared_ptr<int> missed_ = std::make_shared<int>(0);
 };
 
 }  // namespace vornel

@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
             }
             if (options.dump && !vornel::WriteStateDump(app, *options.dump)) return 1;
             std::printf("%s\n", app.Summary().c_str());
-            return 0;
+            // A script whose press found nothing did not play what it meant to.
+            return app.MissedPresses() > 0 ? 1 : 0;
         }
         // Not even a window for a second copy on the same data directory.
         if (vornel::DataDirLock::HeldByAnother(vornel::ResolveDataDir(options.dataDir))) {
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
         int code = runner->Run(app);
         runner.reset();  // its renderer holds the app's pictures and fonts
         if (options.dump && !vornel::WriteStateDump(app, *options.dump)) code = 1;
+        if (app.MissedPresses() > 0) code = 1;
         return code;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vornel-slots: %s\n", e.what());
