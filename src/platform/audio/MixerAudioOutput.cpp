@@ -1,5 +1,10 @@
 #include "platform/audio/MixerAudioOutput.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -80,7 +85,38 @@ struct MixerAudioOutput::Impl {
     }
 };
 
+namespace {
+
+// While it lives, what the sound libraries write to standard error goes
+// nowhere: without a sound device ALSA alone prints several lines of its own,
+// and the reason that matters comes back through SDL's error text anyway.
+class QuietStandardError {
+  public:
+    QuietStandardError() : saved_(::dup(STDERR_FILENO)) {
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) {
+            std::fflush(stderr);
+            ::dup2(null, STDERR_FILENO);
+        }
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStandardError() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+  private:
+    int saved_;
+};
+
+}  // namespace
+
 MixerAudioOutput::MixerAudioOutput() : impl_(std::make_unique<Impl>()) {
+    const QuietStandardError quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         throw std::runtime_error(std::string("cannot start the audio system: ") + SDL_GetError());
     }
