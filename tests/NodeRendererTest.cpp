@@ -66,7 +66,10 @@ class NodeRendererTest : public ::testing::Test {
         const char broken[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10 and then garbage";
         std::ofstream(dir / "broken.png", std::ios::binary).write(broken, sizeof broken);
 
-        const fs::path fonts = ResourceCatalog::DefaultDirectory() / "Fonts";
+        // The game's fonts, reached from inside this assets folder.
+        fs::create_directory_symlink(fs::absolute(ResourceCatalog::DefaultDirectory() / "Fonts"),
+                                     dir / "Fonts");
+        const fs::path fonts = "Fonts";
         nlohmann::json manifest = {
             {"scale", 1},
             {"images",
@@ -124,6 +127,31 @@ class NodeRendererTest : public ::testing::Test {
     std::unique_ptr<OffscreenCanvas> canvas;
     Node root{"Scene"};
 };
+
+TEST_F(NodeRendererTest, TheManifestNamesOnlyFilesInsideItsFolderAndSanePictures) {
+    for (const char* outside : {"../elsewhere.png", "/etc/passwd", "Images/../../x.png", ""}) {
+        const nlohmann::json manifest = {{"images", {{"Images/x", {{"file", outside}}}}}};
+        std::ofstream(dir / "manifest.json") << manifest.dump();
+        try {
+            ResourceCatalog::Load(dir);
+            ADD_FAILURE() << "took " << outside;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("inside the assets folder"), std::string::npos)
+                << e.what();
+        }
+    }
+    // A header that declares 9000 pixels a side is left out before anything is decoded.
+    std::string huge = "\x89PNG\r\n\x1a\n";
+    huge += std::string("\0\0\0\rIHDR", 8);
+    huge += std::string("\0\0\x23\x28\0\0\0\x10", 8);
+    std::ofstream(dir / "huge.png", std::ios::binary) << huge << std::string(16, '\0');
+    const nlohmann::json manifest = {
+        {"images", {{"Images/huge", {{"file", "huge.png"}}}, {"Images/tile", {{"file", "tile.png"}}}}}};
+    std::ofstream(dir / "manifest.json") << manifest.dump();
+    const ResourceCatalog loaded = ResourceCatalog::Load(dir);
+    EXPECT_EQ(loaded.LoadSprite("Images/huge"), nullptr);
+    EXPECT_NE(loaded.LoadSprite("Images/tile"), nullptr);
+}
 
 TEST_F(NodeRendererTest, ASolidRectangleBlendsItsColourOverWhatIsBelow) {
     Solid(root, {0, 0}, {20, 20}, {1.0f, 0.5f, 0.0f, 0.5f});

@@ -13,7 +13,7 @@
 namespace vornel::surface {
 
 // Decodes a PNG or JPEG, recognised by its first bytes rather than its name;
-// anything else, or a picture larger than 16384 pixels a side, is refused
+// anything else, or a picture larger than 8192 pixels a side, is refused
 // before decoding. None with the reason in `error` on failure.
 sdl::SurfacePtr LoadPicture(const std::string& file, std::string& error);
 // The same for bytes in memory, with at most `maxSide` pixels a side (a PNG's

@@ -16,6 +16,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A file the manifest names: relative, and inside the assets folder.
+fs::path InsideAssets(const fs::path& assetsDir, const std::string& relative,
+                      const fs::path& manifestFile) {
+    const fs::path rel = fs::path(relative).lexically_normal();
+    if (relative.empty() || rel.is_absolute() || rel.empty() || *rel.begin() == "..") {
+        throw std::runtime_error(manifestFile.string() + ": \"" + relative +
+                                 "\" must be a file inside the assets folder");
+    }
+    return assetsDir / rel;
+}
+
 // One object of the manifest (an empty one when absent).
 const nlohmann::json& Section(const nlohmann::json& manifest, const char* key) {
     static const nlohmann::json kEmpty = nlohmann::json::object();
@@ -45,7 +56,7 @@ std::optional<std::pair<int, int>> ResourceCatalog::PngSize(const fs::path& file
                static_cast<std::uint32_t>(head[at + 3]);
     };
     const std::uint32_t w = be32(16), h = be32(20);
-    if (w == 0 || h == 0 || w > 16384 || h > 16384) return std::nullopt;
+    if (w == 0 || h == 0 || w > kMaxPictureSide || h > kMaxPictureSide) return std::nullopt;
     return std::pair<int, int>{static_cast<int>(w), static_cast<int>(h)};
 }
 
@@ -68,10 +79,13 @@ ResourceCatalog ResourceCatalog::Load(const fs::path& assetsDir) {
             throw std::runtime_error(manifestFile.string() + ": scale must be a positive number");
         }
         for (const auto& [path, entry] : Section(manifest, "images").items()) {
-            const fs::path file = assetsDir / entry.at("file").get<std::string>();
+            const fs::path file =
+                InsideAssets(assetsDir, entry.at("file").get<std::string>(), manifestFile);
             const auto pixels = PngSize(file);
             if (!pixels) {
-                platform_log::Error("picture missing or not a PNG, left out: " + file.string());
+                platform_log::Error("picture missing, not a PNG or over " +
+                                    std::to_string(kMaxPictureSide) + " pixels a side, left out: " +
+                                    file.string());
                 continue;
             }
             auto sprite = std::make_shared<Sprite>();
@@ -102,9 +116,11 @@ ResourceCatalog ResourceCatalog::Load(const fs::path& assetsDir) {
         }
         for (const auto& [path, entry] : Section(manifest, "fonts").items()) {
             FontFiles files;
-            files.regular = assetsDir / entry.at("file").get<std::string>();
+            files.regular =
+                InsideAssets(assetsDir, entry.at("file").get<std::string>(), manifestFile);
             if (entry.contains("italic"))
-                files.italic = assetsDir / entry.at("italic").get<std::string>();
+                files.italic =
+                    InsideAssets(assetsDir, entry.at("italic").get<std::string>(), manifestFile);
             if (path == "emoji") {
                 catalog.emoji_ = files.regular;
             } else {
@@ -112,7 +128,7 @@ ResourceCatalog ResourceCatalog::Load(const fs::path& assetsDir) {
             }
         }
         for (const auto& [name, file] : Section(manifest, "sounds").items()) {
-            catalog.sounds_[name] = assetsDir / file.get<std::string>();
+            catalog.sounds_[name] = InsideAssets(assetsDir, file.get<std::string>(), manifestFile);
         }
     } catch (const nlohmann::json::exception& e) {
         throw std::runtime_error(manifestFile.string() + ": " + e.what());

@@ -58,7 +58,10 @@ public:
     // installed share directory, else the source tree's assets/.
     static std::filesystem::path DefaultDirectory();
 
-    // Pixel size of a PNG file from its header, or none when it is not a PNG.
+    // The largest picture side the game takes from its own files.
+    static constexpr int kMaxPictureSide = 8192;
+    // Pixel size of a PNG file from its header, or none when it is not a PNG
+    // or is over kMaxPictureSide a side.
     static std::optional<std::pair<int, int>> PngSize(const std::filesystem::path& file);
 
 private:
