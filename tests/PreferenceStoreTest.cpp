@@ -84,6 +84,17 @@ class PreferenceStoreTest : public ::testing::Test {
     fs::path path_;
 };
 
+TEST_F(PreferenceStoreTest, AnEmptyFileIsSaidNotTakenInSilence) {
+    std::ofstream(path_).flush();  // 0 bytes
+    ::testing::internal::CaptureStderr();
+    { SqlitePreferenceStore store(path_); }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("is empty (0 bytes)"), std::string::npos) << err;
+    ::testing::internal::CaptureStderr();
+    { SqlitePreferenceStore again(path_); }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "a store in use says nothing";
+}
+
 TEST_F(PreferenceStoreTest, SetGetOverwriteDelete) {
     SqlitePreferenceStore store(path_);
     EXPECT_EQ(store.Get("missing"), "");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -104,6 +106,20 @@ TEST_F(SecurityPrefsTest, ValuesChangedOutsideTheGameReadAsMissing) {
     }
     StorePlainText("Credit", "777" + rightDigest);  // the fixture itself is sound
     EXPECT_EQ(SecurityPrefs::GetLong("Credit", 300), 777);
+}
+
+TEST_F(SecurityPrefsTest, AnUnreadableValueIsSaidOnceNotPassedOverInSilence) {
+    StorePlainText("UnreadableOnce", "777" + SecurityPrefs::MakeHash("778"));
+    StorePlainText("NotANumber", "seven" + SecurityPrefs::MakeHash("seven"));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(SecurityPrefs::GetLong("UnreadableOnce", 300), 300);
+    EXPECT_EQ(SecurityPrefs::GetLong("UnreadableOnce", 300), 300);
+    EXPECT_EQ(SecurityPrefs::GetInt("NotANumber", 5), 5);
+    EXPECT_EQ(SecurityPrefs::GetLong("NeverStored", 9), 9);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+    EXPECT_NE(err.find("\"UnreadableOnce\" cannot be read"), std::string::npos) << err;
+    EXPECT_NE(err.find("\"NotANumber\" cannot be read"), std::string::npos) << err;
 }
 
 TEST_F(SecurityPrefsTest, UndecodableOrUndecryptableValuesReadAsMissing) {

@@ -1,5 +1,8 @@
 #include "storage/SecurityPrefs.h"
 
+#include <optional>
+#include <set>
+
 #include <algorithm>
 #include <exception>
 #include <optional>
@@ -136,15 +139,45 @@ void SecurityPrefs::SetSecurityValue(std::string_view key, std::string_view valu
     Ready().store->Set(name, Encrypt(value));
 }
 
+namespace {
+
+// A stored value that is there but cannot be read: its default is used, and
+// the player is told once per key, so that no reset goes without a word.
+void ReportUnreadable(std::string_view key) {
+    static std::set<std::string, std::less<>> reported;
+    if (!reported.insert(std::string(key)).second) return;
+    platform_log::Error("the stored \"" + std::string(key) +
+                        "\" cannot be read (damaged, or written with other keys): its default "
+                        "is used");
+}
+
+template <typename T>
+T ParsedOr(std::string_view key, const std::string& v, std::optional<T> parsed, T defaultValue) {
+    if (v.empty()) return defaultValue;
+    if (!parsed) {
+        ReportUnreadable(key);
+        return defaultValue;
+    }
+    return *parsed;
+}
+
+}  // namespace
+
 std::string SecurityPrefs::GetSecurityValue(std::string_view key) {
     const std::string name = EntryName(key);
     const std::string stored = Ready().store->Get(name);
     if (stored.empty()) return {};
     const std::string d = Decrypt(stored);
-    if (d.size() < static_cast<std::size_t>(_hashLen)) return {};
+    if (d.size() < static_cast<std::size_t>(_hashLen)) {
+        ReportUnreadable(key);
+        return {};
+    }
     std::string v = d.substr(0, d.size() - _hashLen);
     const std::string_view h = std::string_view(d).substr(d.size() - _hashLen);
-    if (MakeHash(v) != h) return {};
+    if (MakeHash(v) != h) {
+        ReportUnreadable(key);
+        return {};
+    }
     return v;
 }
 
@@ -166,20 +199,17 @@ void SecurityPrefs::SetString(std::string_view key, std::string_view value) {
 
 std::int32_t SecurityPrefs::GetInt(std::string_view key, std::int32_t defaultValue) {
     const std::string v = GetSecurityValue(key);
-    if (v.empty()) return defaultValue;
-    return text::ParseInt32(v).value_or(defaultValue);
+    return ParsedOr(key, v, v.empty() ? std::nullopt : text::ParseInt32(v), defaultValue);
 }
 
 std::int64_t SecurityPrefs::GetLong(std::string_view key, std::int64_t defaultValue) {
     const std::string v = GetSecurityValue(key);
-    if (v.empty()) return defaultValue;
-    return text::ParseInt64(v).value_or(defaultValue);
+    return ParsedOr(key, v, v.empty() ? std::nullopt : text::ParseInt64(v), defaultValue);
 }
 
 float SecurityPrefs::GetFloat(std::string_view key, float defaultValue) {
     const std::string v = GetSecurityValue(key);
-    if (v.empty()) return defaultValue;
-    return text::ParseFloat(v).value_or(defaultValue);
+    return ParsedOr(key, v, v.empty() ? std::nullopt : text::ParseFloat(v), defaultValue);
 }
 
 std::string SecurityPrefs::GetString(std::string_view key, std::string_view defaultValue) {

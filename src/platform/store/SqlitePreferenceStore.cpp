@@ -125,6 +125,14 @@ struct SqlitePreferenceStore::Impl {
 SqlitePreferenceStore::SqlitePreferenceStore(const std::filesystem::path& path)
     : impl_(std::make_unique<Impl>()) {
     impl_->path = path;
+    // SQLite takes an empty file for a new database: say so rather than start
+    // over without a word.
+    std::error_code ec;
+    if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) == 0 && !ec) {
+        platform_log::Error(path.string() +
+                            " is empty (0 bytes): no progress can be read from it, a new game "
+                            "starts");
+    }
     OpenedDatabase opened =
         OpenChecked(path, kLabel, [&](sqlite3* db) { return FindDamage(db, path); });
     impl_->db = std::move(opened.db);
