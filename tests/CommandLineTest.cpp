@@ -159,6 +159,24 @@ TEST_F(Programs, PressesGoToWhatIsOnTopAsAClickWould) {
     EXPECT_NE(cleared.out.find("spins 1,"), std::string::npos) << cleared.out;
 }
 
+TEST_F(Programs, ASettingsFileWithTheKeysOpenToOthersIsPointedOut) {
+    const fs::path file = dir / "keys.ini";
+    std::ofstream(file) << "[prefs]\nkey_passphrase = abcdefghijklmnopqrstuvwxyz0123456\n"
+                           "cipher_passphrase = 0123456789abcdefghijklmnopqrstuvw\n"
+                           "salt = 0011223344556677\n";
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read,
+                    fs::perm_options::replace);
+    const Result open = Execute(Slots("--frames 1 --settings '" + file.string() + "'"));
+    EXPECT_EQ(open.exitCode, 0) << open.out;
+    EXPECT_NE(open.out.find("others may read it"), std::string::npos) << open.out;
+    EXPECT_EQ(open.out.find("abcdefghij"), std::string::npos) << "no secret in the message";
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::replace);
+    const Result closed = Execute(Slots("--frames 1 --settings '" + file.string() + "'"));
+    EXPECT_EQ(closed.out.find("others may read it"), std::string::npos) << closed.out;
+}
+
 TEST_F(Programs, PressesAndGalleriesAreChecked) {
     const Result badPress = Execute(Slots("--frames 2 --press 'Spin Button'"));
     EXPECT_EQ(badPress.exitCode, 2) << badPress.out;

@@ -124,11 +124,33 @@ AudioClipRef Clip(const ResourceCatalog& catalog, const char* name) {
 
 }  // namespace
 
+namespace {
+
+// A settings file that holds the store's keys is a secret: say so when others
+// may read it (the game leaves the file as it is: it is the player's).
+void WarnWhenKeysAreReadable(const std::filesystem::path& file, const Settings& loaded) {
+    if (!loaded.Get("prefs", "key_passphrase") && !loaded.Get("prefs", "cipher_passphrase") &&
+        !loaded.Get("prefs", "salt")) {
+        return;
+    }
+    std::error_code ec;
+    const auto perms = std::filesystem::status(file, ec).permissions();
+    using std::filesystem::perms;
+    if (ec || (perms & (perms::group_all | perms::others_all)) == perms::none) return;
+    platform_log::Error(file.string() +
+                        " holds the store's keys and others may read it: make it private "
+                        "(chmod 600)");
+}
+
+}  // namespace
+
 Settings LoadSettings(const CommandLine& options) {
     Settings settings = Settings::Parse(kBuiltInSettings, "built-in settings");
     if (options.settingsFile) {
         // Asked for by name: a missing or broken file is an error, not a fallback.
-        settings.Merge(Settings::Load(*options.settingsFile));
+        Settings loaded = Settings::Load(*options.settingsFile);
+        WarnWhenKeysAreReadable(*options.settingsFile, loaded);
+        settings.Merge(std::move(loaded));
     } else {
         for (const char* candidate : {VORNEL_INSTALLED_CONFIG, VORNEL_SOURCE_CONFIG}) {
             std::error_code ec;
