@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <sys/wait.h>
+#include "platform/net/PictureCodec.h"
 #include "support/RunProgram.h"
 
 #include <array>
@@ -69,6 +73,31 @@ TEST_F(ScreenshotRun, WithoutADisplayTheWindowIsRefusedNotRunInvisibly) {
     EXPECT_EQ(r.exitCode, 1) << r.out;
     EXPECT_NE(r.out.find("there is no display"), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(dir / "data" / "secrets.ini")) << "the game did not start";
+}
+
+TEST_F(ScreenshotRun, TheReadmesFirstPictureIsWhatItsCommandMakes) {
+    // The command of scripts/screenshots for docs/screenshot.png.
+    const fs::path made = dir / "screenshot.png";
+    const Result r = Execute(Slots("", "--headless --now 2026-12-23T10:00:00Z "
+                                       "--set notifications.permission=allowed "
+                                       "--set ads.consent_geography=not_eea --seed 67 --frames 260 "
+                                       "--press 'Spin Button@20' --screenshot '" +
+                                           made.string() + "'"));
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    auto read = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string error;
+        auto picture = DecodePicture(bytes, error);
+        EXPECT_TRUE(picture) << file << ": " << error;
+        return picture;
+    };
+    const auto ours = read(made);
+    const auto committed = read(fs::path(VORNEL_SOURCE_DIR) / "docs" / "screenshot.png");
+    ASSERT_TRUE(ours && committed);
+    EXPECT_EQ(ours->width, committed->width);
+    EXPECT_TRUE(ours->argb == committed->argb)
+        << "docs/screenshot.png no longer matches its command: run scripts/screenshots";
 }
 
 TEST_F(ScreenshotRun, AScreenshotNeedsFramesToCount) {
