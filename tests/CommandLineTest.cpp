@@ -177,6 +177,28 @@ TEST_F(Programs, ASettingsFileWithTheKeysOpenToOthersIsPointedOut) {
     EXPECT_EQ(closed.out.find("others may read it"), std::string::npos) << closed.out;
 }
 
+TEST_F(Programs, AStoreWrittenWithOtherKeysIsSetAsideNotBuriedInSilence) {
+    ASSERT_EQ(Execute(Slots("--frames 1")).exitCode, 0);
+    // Another installation's keys, valid but not these.
+    const fs::path other = dir / "other";
+    ASSERT_EQ(Execute(std::string(VORNEL_SLOTS_PATH) + " --headless --frames 1 --data-dir '" +
+                      other.string() + "'")
+                  .exitCode,
+              0);
+    fs::copy_file(other / "secrets.ini", dir / "data" / "secrets.ini",
+                  fs::copy_options::overwrite_existing);
+    const Result r = Execute(Slots("--frames 1"));
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("was written with other keys"), std::string::npos) << r.out;
+    int aside = 0;
+    for (const auto& e : fs::directory_iterator(dir / "data")) {
+        aside += e.path().filename().string().rfind("prefs.sqlite3.other-keys-", 0) == 0;
+    }
+    EXPECT_EQ(aside, 1) << "kept, never overwritten";
+    EXPECT_EQ(Execute(Slots("--frames 1")).out.find("other keys"), std::string::npos)
+        << "the new store reads: said once";
+}
+
 TEST_F(Programs, PressesAndGalleriesAreChecked) {
     const Result badPress = Execute(Slots("--frames 2 --press 'Spin Button'"));
     EXPECT_EQ(badPress.exitCode, 2) << badPress.out;

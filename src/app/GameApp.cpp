@@ -226,7 +226,28 @@ struct GameApp::Impl {
           gallery(options.gallery),
           headless(options.headless) {
         store = OpenStore(settings, dataDir);
-        SecurityPrefs::Install(*store, LoadOrCreateSecrets(settings, dataDir));
+        const StoreSecrets secrets = LoadOrCreateSecrets(settings, dataDir);
+        SecurityPrefs::Install(*store, secrets);
+        // Every start writes "OpenCount": a store with entries but none of it
+        // under these keys (the names are salted by them), or one that does
+        // not read, was written with other keys (another secrets.ini, another
+        // settings file). New keys over it would start a game in silence and
+        // bury the old one.
+        if (!SecurityPrefs::Readable("OpenCount") ||
+            (store->HasEntries() && !SecurityPrefs::Stored("OpenCount"))) {
+            SecurityPrefs::Uninstall();
+            const auto path = dataDir / SqlitePreferenceStore::kFileName;
+            store.reset();
+            const auto aside = SqlitePreferenceStore::SetAside(path, "other-keys");
+            platform_log::Error("the stored progress in " + path.string() +
+                                " was written with other keys than these (" +
+                                (dataDir / kSecretsFileName).string() +
+                                " or the settings changed); it was moved to " + aside.string() +
+                                " and a new game starts. Put the old keys back and rename the "
+                                "file to recover it.");
+            store = std::make_unique<SqlitePreferenceStore>(path);
+            SecurityPrefs::Install(*store, secrets);
+        }
         GameServiceIds::Load(settings);
 
         engine = std::make_unique<Engine>(random, *clock);

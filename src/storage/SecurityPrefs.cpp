@@ -163,6 +163,19 @@ T ParsedOr(std::string_view key, const std::string& v, std::optional<T> parsed, 
 
 }  // namespace
 
+bool SecurityPrefs::Stored(std::string_view key) {
+    return !Ready().store->Get(EntryName(key)).empty();
+}
+
+bool SecurityPrefs::Readable(std::string_view key) {
+    const std::string stored = Ready().store->Get(EntryName(key));
+    if (stored.empty()) return true;
+    const std::string d = Decrypt(stored);
+    if (d.size() < static_cast<std::size_t>(_hashLen)) return false;
+    return MakeHash(std::string_view(d).substr(0, d.size() - _hashLen)) ==
+           std::string_view(d).substr(d.size() - _hashLen);
+}
+
 std::string SecurityPrefs::GetSecurityValue(std::string_view key) {
     const std::string name = EntryName(key);
     const std::string stored = Ready().store->Get(name);

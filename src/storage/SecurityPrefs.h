@@ -73,6 +73,11 @@ class SecurityPrefs {
     // decrypt, is not UTF-8 or is shorter than a digest. The digest is not
     // checked here.
     static std::string Decrypt(std::string_view entryValue);
+    // False when `key` is stored but does not read with the installed keys
+    // (written with other keys, or damaged); true when it reads or is absent.
+    static bool Readable(std::string_view key);
+    // Whether `key` has an entry under the installed keys (readable or not).
+    static bool Stored(std::string_view key);
 
   private:
     static void SetSecurityValue(std::string_view key, std::string_view value);
