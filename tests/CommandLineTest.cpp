@@ -199,6 +199,18 @@ TEST_F(Programs, AStoreWrittenWithOtherKeysIsSetAsideNotBuriedInSilence) {
         << "the new store reads: said once";
 }
 
+TEST_F(Programs, ASecretsFileLinkedToNothingIsSaidOnceNotRefusedAtEveryStart) {
+    fs::create_directories(dir / "data");
+    fs::create_symlink(dir / "gone" / "secrets.ini", dir / "data" / "secrets.ini");
+    const Result first = Execute(Slots("--frames 1"));
+    EXPECT_EQ(first.exitCode, 0) << first.out;
+    EXPECT_NE(first.out.find("which is not there"), std::string::npos) << first.out;
+    const Result second = Execute(Slots("--frames 1"));
+    EXPECT_EQ(second.exitCode, 0) << second.out;
+    EXPECT_EQ(second.out.find("not there"), std::string::npos) << second.out;
+    EXPECT_FALSE(fs::is_symlink(dir / "data" / "secrets.ini"));
+}
+
 TEST_F(Programs, PressesAndGalleriesAreChecked) {
     const Result badPress = Execute(Slots("--frames 2 --press 'Spin Button'"));
     EXPECT_EQ(badPress.exitCode, 2) << badPress.out;

@@ -28,6 +28,7 @@
 #include "platform/services/notifications/SystemdUserTimer.h"
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -76,8 +77,26 @@ std::uint64_t FreshSeed() {
 // The store, unless its keys are gone: new keys would read none of its
 // entries and the game would start over in silence. Such a store is set
 // aside, never overwritten, so restoring the keys beside it recovers it.
+// A secrets.ini that is a link to nothing (its target moved or deleted) would
+// refuse every start: the link is set aside, once, with a word, and the keys
+// count as lost (the store beside them is then set aside too, never reused).
+void SetAsideDanglingSecrets(const std::filesystem::path& dataDir) {
+    const auto link = dataDir / kSecretsFileName;
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(link, ec) || std::filesystem::exists(link, ec)) return;
+    const auto target = std::filesystem::read_symlink(link, ec);
+    auto aside = link;
+    aside += ".dangling-" + std::to_string(std::time(nullptr));
+    std::filesystem::rename(link, aside, ec);
+    if (ec) return;  // left as it is: the start below says why it cannot go on
+    platform_log::Error(link.string() + " pointed to " + target.string() +
+                        ", which is not there; the link was moved to " + aside.string() +
+                        " and the store's keys count as lost");
+}
+
 std::unique_ptr<SqlitePreferenceStore> OpenStore(const Settings& settings,
                                                  const std::filesystem::path& dataDir) {
+    SetAsideDanglingSecrets(dataDir);
     const auto path = dataDir / SqlitePreferenceStore::kFileName;
     auto store = std::make_unique<SqlitePreferenceStore>(path);
     const bool keysInSettings = settings.Get("prefs", "key_passphrase").has_value();
