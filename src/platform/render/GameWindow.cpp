@@ -32,6 +32,7 @@ struct GameWindow::Impl {
 
     // The frame on screen, to skip frames that would draw it again.
     FrameSignature signature;
+    int windowedW = 0, windowedH = 0;  // the size before full screen
     bool fastPath = true;
     bool skipped = false;
 };
@@ -99,9 +100,32 @@ void GameWindow::SetFastPath(bool on) {
 }
 
 void GameWindow::ToggleFullscreen() {
-    const bool full =
-        (SDL_GetWindowFlags(impl_->window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(impl_->window.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_Window* window = impl_->window.get();
+    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (!full) {
+        // Kept for the way back: without a window manager nobody else
+        // restores it, and the picture would stay zoomed and cropped.
+        SDL_GetWindowSize(window, &impl_->windowedW, &impl_->windowedH);
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(window, 0);
+        if (impl_->windowedW > 0 && impl_->windowedH > 0) {
+            SDL_SetWindowSize(window, impl_->windowedW, impl_->windowedH);
+        }
+    }
+    // The output changed size: the layer and the screen are drawn anew.
+    if (impl_->nodes) impl_->nodes->InvalidateLayer();
+    impl_->signature.Invalidate();
+}
+
+bool GameWindow::fullscreen() const {
+    return (SDL_GetWindowFlags(impl_->window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+std::pair<int, int> GameWindow::outputSize() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(impl_->renderer.get(), &w, &h);
+    return {w, h};
 }
 
 bool GameWindow::PumpEvents(float orthographicSize) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <string_view>
 
 #include "platform/engine/Geometry.h"
@@ -69,7 +70,10 @@ class GameWindow {
     void Pace(int fps, bool idle = false);
     static constexpr int kIdleFps = 20;
 
+    // Full screen and back to the size it had before.
     void ToggleFullscreen();
+    bool fullscreen() const;
+    std::pair<int, int> outputSize() const;
     bool vsync() const;
     // Where design space lands on the window now.
     ScreenMapping Mapping(float orthographicSize) const;
