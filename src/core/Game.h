@@ -160,6 +160,10 @@ class Game : public Behaviour {
     bool isAdWatched = false;
 
     std::int64_t _credit = 0;
+    // The balance before the spin under way, for undoing one the store could not keep.
+    std::int64_t _creditBeforeSpin = 0;
+    // The store failed to keep a spin: spins wait until a write succeeds again.
+    bool storeFailing = false;
     std::int32_t _bet = 2;
     std::int32_t _win = 0;
 
@@ -194,7 +198,9 @@ class Game : public Behaviour {
     void OnReelStopped(int tag);
     void AdjustReel(int index);
     void StopSpin();
-    void UpdateResult();
+    // Pays the win and stores the settled spin; false when the store could
+    // not keep it (the spin is then undone and the player told).
+    bool UpdateResult();
     void RunLineEffect(int payline);
     void OnMaxBet();
     void OnBetOne();
@@ -320,6 +326,10 @@ class Game : public Behaviour {
     static constexpr std::size_t kServiceLogSize = 256;
 
   private:
+    // A spin the store could not keep: undone in memory, and said.
+    void UndoUnsavedSpin(const std::string& why);
+    // Whether the store keeps a write again (after a failure).
+    bool StoreWorksAgain();
     // The free-credits popup's actions and ways out.
     void CollectBonus(const std::shared_ptr<FreeCreditsPopup>& popup, bool isDailyBonus);
     void WatchVideo(const std::shared_ptr<FreeCreditsPopup>& popup);

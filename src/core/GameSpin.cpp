@@ -19,6 +19,9 @@ void Game::StartSpin() {
         if (!isFreeView) ShowFreeCredits();
         return;
     }
+    // No spin the store could not keep: the balance would run ahead of it.
+    if (storeFailing && !StoreWorksAgain()) return;
+    _creditBeforeSpin = _credit;
     _credit -= _bet;
     isSpinning = true;
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/Game.h"
+#include "platform/log/PlatformLog.h"
 #include "core/PayTable.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Node.h"
@@ -84,7 +85,7 @@ std::string Game::ResultTitleName() const {
 
 void Game::StopSpin() {
     if (_win >= 1) PlaySound(winSound, 0.3f, 0.0);
-    UpdateResult();
+    if (!UpdateResult()) return;
     if (_win < 1) {
         isSpinning = false;
         return;
@@ -102,7 +103,7 @@ void Game::StopSpin() {
     }
 }
 
-void Game::UpdateResult() {
+bool Game::UpdateResult() {
     _credit += _win;
     if (creditNumber != nullptr) {
         creditNumber->SetNumberWithAnimation(
@@ -123,8 +124,10 @@ void Game::UpdateResult() {
     const std::int64_t total = SecurityPrefs::GetLong("WinAll", 0) + _win;
     // Stored before any counting, so a count-up cut off keeps the new balance;
     // as one batch, so a kill never keeps the balance without the rest.
-    {
-        const SecurityPrefs::Batch settlement;
+    bool saved = false;
+    std::string why;
+    try {
+        SecurityPrefs::Batch settlement;
         SecurityPrefs::SetLong("Credit", _credit);
         SecurityPrefs::SetLong("WinAll", total);
         SecurityPrefs::SetInt("Bet", _bet);
@@ -132,6 +135,13 @@ void Game::UpdateResult() {
         SecurityPrefs::SetString("Reel", std::to_string(_reelIndex[0]) + "|" +
                                              std::to_string(_reelIndex[1]) + "|" +
                                              std::to_string(_reelIndex[2]));
+        saved = settlement.Commit(&why);
+    } catch (const std::exception& e) {
+        why = e.what();  // a write failed: the batch is rolled back as it unwinds
+    }
+    if (!saved) {
+        UndoUnsavedSpin(why);
+        return false;
     }
 
     if (_win >= 1 && IsSignedIn()) {
@@ -141,6 +151,46 @@ void Game::UpdateResult() {
         }
         ReportScore(total);
     }
+    return true;
+}
+
+void Game::UndoUnsavedSpin(const std::string& why) {
+    // Nothing of the spin stays in memory that the store does not hold.
+    _credit = _creditBeforeSpin;
+    _win = 0;
+    if (creditNumber != nullptr) creditNumber->SetNumber(_credit);
+    if (winNumber != nullptr && winNumber->text) winNumber->text->text = text::FormatN0(0);
+    isSpinning = false;
+    isRunLineEffect = false;
+    storeFailing = true;
+    platform_log::Error("the spin was not kept and is undone: " + why);
+    const bool full = why.find("full") != std::string::npos;
+    ShowAlert("Progress Not Saved",
+              full ? "Progress cannot be saved: the disk is full."
+                   : "Progress cannot be saved: the game's data cannot be written.",
+              "OK", nullptr, "");
+}
+
+bool Game::StoreWorksAgain() {
+    std::string why;
+    bool ok = false;
+    try {
+        SecurityPrefs::Batch probe;
+        SecurityPrefs::SetInt("Bet", _bet);
+        ok = probe.Commit(&why);
+    } catch (const std::exception& e) {
+        why = e.what();
+    }
+    if (ok) {
+        storeFailing = false;
+        return true;
+    }
+    ShowAlert("Progress Not Saved",
+              why.find("full") != std::string::npos
+                  ? "Progress cannot be saved: the disk is full."
+                  : "Progress cannot be saved: the game's data cannot be written.",
+              "OK", nullptr, "");
+    return false;
 }
 
 void Game::RunLineEffect(int payline) {

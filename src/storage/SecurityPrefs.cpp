@@ -235,9 +235,22 @@ SecurityPrefs::Batch::Batch() : exceptions_(std::uncaught_exceptions()) {
     Ready().store->BeginBatch();
 }
 
+bool SecurityPrefs::Batch::Commit(std::string* why) {
+    State& s = state();
+    if (done_ || s.store == nullptr) return done_;
+    done_ = true;
+    try {
+        s.store->CommitBatch();
+        return true;
+    } catch (const std::exception& e) {
+        if (why != nullptr) *why = e.what();
+        return false;
+    }
+}
+
 SecurityPrefs::Batch::~Batch() {
     State& s = state();
-    if (s.store == nullptr) return;
+    if (s.store == nullptr || done_) return;
     if (std::uncaught_exceptions() > exceptions_) {
         s.store->AbortBatch();
         return;

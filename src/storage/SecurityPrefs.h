@@ -54,8 +54,13 @@ class SecurityPrefs {
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
 
+        // Lands the writes now; false, with the store's reason in `why`,
+        // when they could not be kept (a full disk): then none of them are.
+        bool Commit(std::string* why = nullptr);
+
     private:
         int exceptions_;
+        bool done_ = false;
     };
 
     static void DeleteKey(std::string_view key);

@@ -1,0 +1,114 @@
+// A store that cannot keep writes (a full disk): a settled spin that is not
+// stored is undone in memory and said, spins wait until a write succeeds, and
+// nothing drifts between the game and its store.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+
+#include "platform/engine/Node.h"
+#include "presentation/Number.h"
+#include "support/GameFixture.h"
+
+namespace vornel {
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+// Keeps entries in memory; while `full`, a write or a batch's commit fails
+// as SQLite's does on a full disk, and a failed batch keeps none of its writes.
+class FullDiskStore final : public PreferenceStore {
+  public:
+    void Set(std::string_view name, std::string_view value) override {
+        if (full && batchDepth_ == 0) throw std::runtime_error("database or disk is full");
+        (batchDepth_ > 0 ? staged_ : entries_)[std::string(name)] = std::string(value);
+    }
+    std::string Get(std::string_view name) const override {
+        if (auto it = staged_.find(std::string(name)); it != staged_.end()) return it->second;
+        const auto it = entries_.find(std::string(name));
+        return it == entries_.end() ? std::string() : it->second;
+    }
+    void Delete(std::string_view name) override { entries_.erase(std::string(name)); }
+    void DeleteAll() override { entries_.clear(); }
+    void Save() override {}
+    void BeginBatch() override { ++batchDepth_; }
+    void CommitBatch() override {
+        if (batchDepth_ == 0 || --batchDepth_ > 0) return;
+        if (full) {
+            staged_.clear();
+            throw std::runtime_error("cannot commit a batch: database or disk is full");
+        }
+        for (auto& [k, v] : staged_) entries_[k] = v;
+        staged_.clear();
+    }
+    void AbortBatch() override {
+        batchDepth_ = 0;
+        staged_.clear();
+    }
+    bool full = false;
+
+  private:
+    std::map<std::string, std::string> entries_, staged_;
+    int batchDepth_ = 0;
+};
+
+class FullDiskTest : public testing::GameFixture {
+  protected:
+    FullDiskTest() {
+        SecurityPrefs::Uninstall();
+        SecurityPrefs::Install(disk, testing::kTestSecrets);
+        useSeeded = true;
+    }
+    void SpinToTheEnd(Game& g) {
+        g.StartSpin();
+        for (int i = 0; i < 60 * 30 && g.isSpinning; ++i) engine->RunFrame(kFrame);
+        ASSERT_FALSE(g.isSpinning) << "the spin never ended";
+        for (int i = 0; i < 60 * 10 && g.creditNumber->_current != g._credit; ++i) {
+            engine->RunFrame(kFrame);
+        }
+    }
+    bool AlertShown(Game& g) {
+        Node* alert = g.coverView->FindChild("Alert Popup");
+        if (alert == nullptr) return false;
+        Node* title = alert->FindChild("Popup")->FindChild("Title");
+        const bool shown = title != nullptr && title->text->text == "Progress Not Saved";
+        engine->DestroyNow(*alert);
+        return shown;
+    }
+    FullDiskStore disk;
+};
+
+TEST_F(FullDiskTest, AnUnkeptSpinIsUndoneSaidAndTheNextWaitsForTheDisk) {
+    Game& g = Launch();
+    const std::int64_t start = g._credit;
+
+    disk.full = true;
+    ::testing::internal::CaptureStderr();
+    SpinToTheEnd(g);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g._credit, start) << "the spin is undone in memory";
+    EXPECT_EQ(g.creditNumber->_current, start);
+    EXPECT_EQ(SecurityPrefs::GetInt("SpinCount", 0), 0);
+    EXPECT_TRUE(AlertShown(g));
+    EXPECT_NE(err.find("disk is full"), std::string::npos) << err;
+
+    // Still full: the spin is refused, with the alert again.
+    g.StartSpin();
+    EXPECT_FALSE(g.isSpinning);
+    EXPECT_EQ(g._credit, start);
+    EXPECT_TRUE(AlertShown(g));
+
+    // Space again: spins go and are kept, and the counters agree with the store.
+    disk.full = false;
+    SpinToTheEnd(g);
+    EXPECT_FALSE(AlertShown(g));
+    EXPECT_EQ(SecurityPrefs::GetLong("Credit", -1), g._credit);
+    EXPECT_EQ(SecurityPrefs::GetInt("SpinCount", 0), 1);
+    SpinToTheEnd(g);
+    EXPECT_EQ(SecurityPrefs::GetInt("SpinCount", 0), 2);
+    EXPECT_EQ(SecurityPrefs::GetLong("Credit", -1), g._credit);
+}
+
+}  // namespace
+}  // namespace vornel
