@@ -7,7 +7,9 @@
 #include <map>
 #include <stdexcept>
 
+#include "app/ScriptedPresses.h"
 #include "platform/engine/Node.h"
+#include "platform/input/PointerInput.h"
 #include "presentation/Number.h"
 #include "support/GameFixture.h"
 
@@ -108,6 +110,25 @@ TEST_F(FullDiskTest, AnUnkeptSpinIsUndoneSaidAndTheNextWaitsForTheDisk) {
     SpinToTheEnd(g);
     EXPECT_EQ(SecurityPrefs::GetInt("SpinCount", 0), 2);
     EXPECT_EQ(SecurityPrefs::GetLong("Credit", -1), g._credit);
+}
+
+TEST_F(FullDiskTest, ABonusTheDiskCannotKeepStaysToBeCollected) {
+    Game& g = Launch();
+    clock.Advance(std::chrono::hours{2});
+    g.ShowFreeCredits();
+    PointerInput input(engine->root());
+    disk.full = true;
+    ASSERT_TRUE(ClickNamed(engine->root(), input, "Hourly Button"));
+    EXPECT_EQ(g._credit, 300);
+    EXPECT_TRUE(g.isHourly) << "still to be collected";
+    EXPECT_LE(g.hourly, clock.UtcNow());
+    EXPECT_TRUE(AlertShown(g));
+
+    disk.full = false;
+    ASSERT_TRUE(ClickNamed(engine->root(), input, "Hourly Button"));
+    EXPECT_EQ(g._credit, 375);
+    EXPECT_EQ(SecurityPrefs::GetLong("Credit", -1), 375);
+    EXPECT_FALSE(g.isHourly);
 }
 
 }  // namespace

@@ -17,9 +17,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/ReelStrips.h"
@@ -330,6 +332,11 @@ class Game : public Behaviour {
     void UndoUnsavedSpin(const std::string& why);
     // Whether the store keeps a write again (after a failure).
     bool StoreWorksAgain();
+    // The alert of a write the store could not keep.
+    void ShowStoreAlert(const std::string& why);
+    // Stores the texts under their keys as one batch; false (and said) when
+    // the store could not keep them: the caller then undoes what they stood for.
+    bool KeepTogether(std::initializer_list<std::pair<const char*, std::string>> values);
     // The free-credits popup's actions and ways out.
     void CollectBonus(const std::shared_ptr<FreeCreditsPopup>& popup, bool isDailyBonus);
     void WatchVideo(const std::shared_ptr<FreeCreditsPopup>& popup);

@@ -164,11 +164,33 @@ void Game::UndoUnsavedSpin(const std::string& why) {
     isRunLineEffect = false;
     storeFailing = true;
     platform_log::Error("the spin was not kept and is undone: " + why);
-    const bool full = why.find("full") != std::string::npos;
+    ShowStoreAlert(why);
+}
+
+void Game::ShowStoreAlert(const std::string& why) {
+    storeFailing = true;
     ShowAlert("Progress Not Saved",
-              full ? "Progress cannot be saved: the disk is full."
-                   : "Progress cannot be saved: the game's data cannot be written.",
+              why.find("full") != std::string::npos
+                  ? "Progress cannot be saved: the disk is full."
+                  : "Progress cannot be saved: the game's data cannot be written.",
               "OK", nullptr, "");
+}
+
+bool Game::KeepTogether(std::initializer_list<std::pair<const char*, std::string>> values) {
+    std::string why;
+    bool ok = false;
+    try {
+        SecurityPrefs::Batch batch;
+        for (const auto& [key, value] : values) SecurityPrefs::SetString(key, value);
+        ok = batch.Commit(&why);
+    } catch (const std::exception& e) {
+        why = e.what();
+    }
+    if (!ok) {
+        platform_log::Error("not kept, and undone: " + why);
+        ShowStoreAlert(why);
+    }
+    return ok;
 }
 
 bool Game::StoreWorksAgain() {
@@ -185,11 +207,7 @@ bool Game::StoreWorksAgain() {
         storeFailing = false;
         return true;
     }
-    ShowAlert("Progress Not Saved",
-              why.find("full") != std::string::npos
-                  ? "Progress cannot be saved: the disk is full."
-                  : "Progress cannot be saved: the game's data cannot be written.",
-              "OK", nullptr, "");
+    ShowStoreAlert(why);
     return false;
 }
 

@@ -244,15 +244,18 @@ void Game::CollectBonus(const std::shared_ptr<FreeCreditsPopup>& state, bool isD
 
     const UtcTicks now = engine_.wallClock().UtcNowTicks();
     UtcTime& deadline = isDailyBonus ? daily : hourly;
+    const UtcTime before = deadline;
     deadline = std::chrono::floor<std::chrono::seconds>(now) +
                (isDailyBonus ? std::chrono::hours{24} : std::chrono::hours{1});
     const int reward = isDailyBonus ? DAILY_REWARD : HOURLY_REWARD;
     _credit += reward;
-    {
-        // The deadline and the balance go together: a crash keeps both or neither.
-        const SecurityPrefs::Batch batch;
-        SecurityPrefs::SetString(isDailyBonus ? "daily" : "hourly", text::FormatDateTime(deadline));
-        SecurityPrefs::SetLong("Credit", _credit);
+    // The deadline and the balance go together: a crash keeps both or neither,
+    // and a store that keeps neither leaves the bonus to be collected later.
+    if (!KeepTogether({{isDailyBonus ? "daily" : "hourly", text::FormatDateTime(deadline)},
+                       {"Credit", std::to_string(_credit)}})) {
+        deadline = before;
+        _credit -= reward;
+        return;
     }
     if (creditNumber != nullptr) creditNumber->SetNumber(_credit);
     CountUpPopupCredits(state);
@@ -287,12 +290,15 @@ void Game::WatchVideo(const std::shared_ptr<FreeCreditsPopup>& state) {
         if (alive.expired() || !complete) return;
         isAdWatched = true;
         PlaySound(creditSound, 1.0f, 0.1);
+        const UtcTime before = video;
         video = engine_.wallClock().UtcNow() + std::chrono::minutes{1};
         _credit += AD_REWARD;
-        {
-            const SecurityPrefs::Batch batch;
-            SecurityPrefs::SetString("video", text::FormatDateTime(video));
-            SecurityPrefs::SetLong("Credit", _credit);
+        if (!KeepTogether({{"video", text::FormatDateTime(video)},
+                           {"Credit", std::to_string(_credit)}})) {
+            video = before;
+            _credit -= AD_REWARD;
+            isAdWatched = false;
+            return;
         }
         isVideo = false;
         SetInteractable(state->videoButton, false);
