@@ -101,17 +101,13 @@ void Game::ShowFreeCredits() {
     const Vec2 centre = PopupCenter();
 
     // 3. The dimmer, "LOADING..." behind the panel, the panel and its head.
-    Node& bg = coverView->AddChild(
-        CreateImage("Free Credits Popup", "", WIN_SIZE, Color{0, 0, 0, 0.5f}, DrawMode::Sliced));
-    bg.localPosition = {0, 0, 0};
+    Node& bg = AddDimmer("Free Credits Popup");
     s.bg = Held<Node>::Of(bg, bg);
     Node& loading = bg.AddChild(CreateLabel("Loading", COMMON_FONT, "LOADING...", 50, kWhite,
                                             Vec2{640, 100}, TextAnchor::MiddleCenter, 1.0f));
     loading.outline.emplace();
     loading.localPosition = {centre.x, centre.y, 0};
-    Node& popup = bg.AddChild(
-        CreateImage("Popup", "Images/popup_empty", {540, 800}, kWhite, DrawMode::Sliced));
-    popup.localPosition = {centre.x, centre.y, 0};
+    Node& popup = AddPopupPanel(bg, {540, 800});
     s.popup = Held<Node>::Of(popup, popup);
 
     Node& title = popup.AddChild(

@@ -63,15 +63,10 @@ void Game::ShowInfo() {
     if (coverView == nullptr) return;
     auto state = std::make_shared<InfoPopup>();
     InfoPopup& s = *state;
-    const Vec2 centre = PopupCenter();
 
     // 1.
-    Node& bg = coverView->AddChild(
-        CreateImage("Info Popup", "", WIN_SIZE, Color{0, 0, 0, 0.5f}, DrawMode::Sliced));
-    bg.localPosition = {0, 0, 0};
-    Node& popup = bg.AddChild(
-        CreateImage("Popup", "Images/popup_empty", {540, 840}, kWhite, DrawMode::Sliced));
-    popup.localPosition = {centre.x, centre.y, 0};
+    Node& bg = AddDimmer("Info Popup");
+    Node& popup = AddPopupPanel(bg, {540, 840});
     s.bg = &bg;
     s.popup = &popup;
     s.life = popup.lifetime();

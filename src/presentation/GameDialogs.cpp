@@ -33,14 +33,8 @@ struct DialogPanel {
 // The dimmer, the panel, the title and the body, as both dialogs make them.
 DialogPanel BuildPanel(Game& game, const char* dimmerName, std::string_view title,
                        std::string_view body, std::string_view icon, float iconBodyY) {
-    Node& dimmer = game.coverView->AddChild(
-        Game::CreateImage(dimmerName, "", game.WIN_SIZE, Color{0, 0, 0, 0.5f}, DrawMode::Sliced));
-    dimmer.localPosition = {0, 0, 0};
-
-    Node& panel = dimmer.AddChild(
-        Game::CreateImage("Popup", "Images/popup_empty", {540, 400}, kWhite, DrawMode::Sliced));
-    const Vec2 centre = game.PopupCenter();
-    panel.localPosition = {centre.x, centre.y, 0};
+    Node& dimmer = game.AddDimmer(dimmerName);
+    Node& panel = game.AddPopupPanel(dimmer, {540, 400});
 
     Node& titleLabel =
         panel.AddChild(Game::CreateLabel("Title", Game::COMMON_FONT, title, 40, game.TEXT_COLOR,
@@ -89,6 +83,21 @@ Game::Callback CloseAfter(Engine& engine, Node& dimmer, Call call) {
 
 Vec2 Game::PopupCenter() const {
     return {SAFE_POSITION.x, SAFE_POSITION.y + BANNER_HEIGHT * 0.5f};
+}
+
+Node& Game::AddDimmer(std::string_view name) {
+    Node& dimmer = coverView->AddChild(
+        CreateImage(name, "", WIN_SIZE, Color{0, 0, 0, 0.5f}, DrawMode::Sliced));
+    dimmer.localPosition = {0, 0, 0};
+    return dimmer;
+}
+
+Node& Game::AddPopupPanel(Node& dimmer, Vec2 size) {
+    Node& panel = dimmer.AddChild(
+        CreateImage("Popup", "Images/popup_empty", size, kWhite, DrawMode::Sliced));
+    const Vec2 centre = PopupCenter();
+    panel.localPosition = {centre.x, centre.y, 0};
+    return panel;
 }
 
 void Game::ShowConfirm(std::string_view title, std::string_view body, std::string_view ok,
