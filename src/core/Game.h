@@ -332,15 +332,15 @@ class Game : public Behaviour {
     static constexpr std::size_t kServiceLogSize = 256;
 
   private:
-    // A spin the store could not keep: undone in memory, and said.
-    void UndoUnsavedSpin(const std::string& why);
+    // A spin the store could not keep (KeepTogether said so): undone in memory.
+    void UndoUnsavedSpin();
     // Whether the store keeps a write again (after a failure).
     bool StoreWorksAgain();
     // The alert of a write the store could not keep.
     void ShowStoreAlert(const std::string& why);
     // Stores the texts under their keys as one batch; false (and said) when
     // the store could not keep them: the caller then undoes what they stood for.
-    bool KeepTogether(std::initializer_list<std::pair<const char*, std::string>> values);
+    bool KeepTogether(std::initializer_list<std::pair<std::string_view, std::string>> values);
     // The free-credits popup's actions and ways out.
     void CollectBonus(const std::shared_ptr<FreeCreditsPopup>& popup, bool isDailyBonus);
     void WatchVideo(const std::shared_ptr<FreeCreditsPopup>& popup);

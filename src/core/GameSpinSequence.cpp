@@ -124,23 +124,14 @@ bool Game::UpdateResult() {
     const std::int64_t total = SecurityPrefs::GetLong("WinAll", 0) + _win;
     // Stored before any counting, so a count-up cut off keeps the new balance;
     // as one batch, so a kill never keeps the balance without the rest.
-    bool saved = false;
-    std::string why;
-    try {
-        SecurityPrefs::Batch settlement;
-        SecurityPrefs::SetLong("Credit", _credit);
-        SecurityPrefs::SetLong("WinAll", total);
-        SecurityPrefs::SetInt("Bet", _bet);
-        SecurityPrefs::SetInt("SpinCount", SecurityPrefs::GetInt("SpinCount", 0) + 1);
-        SecurityPrefs::SetString("Reel", std::to_string(_reelIndex[0]) + "|" +
-                                             std::to_string(_reelIndex[1]) + "|" +
-                                             std::to_string(_reelIndex[2]));
-        saved = settlement.Commit(&why);
-    } catch (const std::exception& e) {
-        why = e.what();  // a write failed: the batch is rolled back as it unwinds
-    }
-    if (!saved) {
-        UndoUnsavedSpin(why);
+    if (!KeepTogether({{"Credit", std::to_string(_credit)},
+                       {"WinAll", std::to_string(total)},
+                       {"Bet", std::to_string(_bet)},
+                       {"SpinCount", std::to_string(SecurityPrefs::GetInt("SpinCount", 0) + 1)},
+                       {"Reel", std::to_string(_reelIndex[0]) + "|" +
+                                    std::to_string(_reelIndex[1]) + "|" +
+                                    std::to_string(_reelIndex[2])}})) {
+        UndoUnsavedSpin();
         return false;
     }
 
@@ -154,7 +145,7 @@ bool Game::UpdateResult() {
     return true;
 }
 
-void Game::UndoUnsavedSpin(const std::string& why) {
+void Game::UndoUnsavedSpin() {
     // Nothing of the spin stays in memory that the store does not hold.
     _credit = _creditBeforeSpin;
     _win = 0;
@@ -162,9 +153,6 @@ void Game::UndoUnsavedSpin(const std::string& why) {
     if (winNumber != nullptr && winNumber->text) winNumber->text->text = text::FormatN0(0);
     isSpinning = false;
     isRunLineEffect = false;
-    storeFailing = true;
-    platform_log::Error("the spin was not kept and is undone: " + why);
-    ShowStoreAlert(why);
 }
 
 void Game::ShowStoreAlert(const std::string& why) {
@@ -176,39 +164,23 @@ void Game::ShowStoreAlert(const std::string& why) {
               "OK", nullptr, "");
 }
 
-bool Game::KeepTogether(std::initializer_list<std::pair<const char*, std::string>> values) {
+bool Game::KeepTogether(
+    std::initializer_list<std::pair<std::string_view, std::string>> values) {
     std::string why;
-    bool ok = false;
-    try {
-        SecurityPrefs::Batch batch;
-        for (const auto& [key, value] : values) SecurityPrefs::SetString(key, value);
-        ok = batch.Commit(&why);
-    } catch (const std::exception& e) {
-        why = e.what();
-    }
-    if (!ok) {
-        platform_log::Error("not kept, and undone: " + why);
-        ShowStoreAlert(why);
-    }
-    return ok;
+    if (SecurityPrefs::SetTogether(values, &why)) return true;
+    platform_log::Error("not kept, and undone: " + why);
+    ShowStoreAlert(why);
+    return false;
 }
 
 bool Game::StoreWorksAgain() {
     std::string why;
-    bool ok = false;
-    try {
-        SecurityPrefs::Batch probe;
-        SecurityPrefs::SetInt("Bet", _bet);
-        ok = probe.Commit(&why);
-    } catch (const std::exception& e) {
-        why = e.what();
+    if (!SecurityPrefs::SetTogether({{"Bet", std::to_string(_bet)}}, &why)) {
+        ShowStoreAlert(why);
+        return false;
     }
-    if (ok) {
-        storeFailing = false;
-        return true;
-    }
-    ShowStoreAlert(why);
-    return false;
+    storeFailing = false;
+    return true;
 }
 
 void Game::RunLineEffect(int payline) {

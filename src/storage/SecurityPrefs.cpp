@@ -263,6 +263,19 @@ SecurityPrefs::Batch::~Batch() {
     }
 }
 
+bool SecurityPrefs::SetTogether(
+    std::initializer_list<std::pair<std::string_view, std::string>> values, std::string* why) {
+    try {
+        Batch batch;
+        for (const auto& [key, value] : values) SetString(key, value);
+        return batch.Commit(why);
+    } catch (const std::exception& e) {
+        // A write failed: the batch was rolled back as it unwound.
+        if (why != nullptr) *why = e.what();
+        return false;
+    }
+}
+
 void SecurityPrefs::DeleteKey(std::string_view key) {
     const std::string name = EntryName(key);
     Ready().store->Delete(name);

@@ -13,7 +13,9 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <string_view>
 
 #include "platform/settings/Settings.h"
@@ -62,6 +64,11 @@ class SecurityPrefs {
         int exceptions_;
         bool done_ = false;
     };
+
+    // Writes the texts under their keys as one batch: true when the store kept
+    // them all, false (with the reason in `why`) when it kept none.
+    static bool SetTogether(std::initializer_list<std::pair<std::string_view, std::string>> values,
+                            std::string* why = nullptr);
 
     static void DeleteKey(std::string_view key);
     static void DeleteAll();
