@@ -74,9 +74,6 @@ std::uint64_t FreshSeed() {
     return (std::uint64_t{device()} << 32u) | device();
 }
 
-// The store, unless its keys are gone: new keys would read none of its
-// entries and the game would start over in silence. Such a store is set
-// aside, never overwritten, so restoring the keys beside it recovers it.
 // A secrets.ini that is a link to nothing (its target moved or deleted) would
 // refuse every start: the link is set aside, once, with a word, and the keys
 // count as lost (the store beside them is then set aside too, never reused).
@@ -94,24 +91,52 @@ void SetAsideDanglingSecrets(const std::filesystem::path& dataDir) {
                         " and the store's keys count as lost");
 }
 
+// A store that cannot be read with the keys at hand is set aside, never
+// overwritten, so restoring the keys beside it recovers it; a new one starts.
+std::unique_ptr<SqlitePreferenceStore> StartOver(const std::filesystem::path& path,
+                                                 std::string_view reason, const std::string& why,
+                                                 const std::string& keys) {
+    const auto aside = SqlitePreferenceStore::SetAside(path, reason);
+    platform_log::Error("the stored progress in " + path.string() + " " + why +
+                        "; it was moved to " + aside.string() + " and a new game starts. Put " +
+                        keys + " back and rename the file to recover it.");
+    return std::make_unique<SqlitePreferenceStore>(path);
+}
+
+// The store with SecurityPrefs installed on it, unless its keys are gone or
+// are other keys: new keys would read none of its entries and the game would
+// start over in silence.
 std::unique_ptr<SqlitePreferenceStore> OpenStore(const Settings& settings,
                                                  const std::filesystem::path& dataDir) {
     SetAsideDanglingSecrets(dataDir);
     const auto path = dataDir / SqlitePreferenceStore::kFileName;
+    const auto secretsFile = dataDir / kSecretsFileName;
     auto store = std::make_unique<SqlitePreferenceStore>(path);
     const bool keysInSettings = settings.Get("prefs", "key_passphrase").has_value();
     std::error_code ec;
-    if (keysInSettings || std::filesystem::exists(dataDir / kSecretsFileName, ec) ||
-        !store->HasEntries()) {
-        return store;
+    if (!keysInSettings && !std::filesystem::exists(secretsFile, ec) && store->HasEntries()) {
+        store.reset();
+        store = StartOver(path, "without-keys",
+                          "has lost its keys (" + secretsFile.string() + " is missing)",
+                          "the old " + std::string(kSecretsFileName));
     }
-    store.reset();
-    const auto aside = SqlitePreferenceStore::SetAside(path, "without-keys");
-    platform_log::Error("the stored progress in " + path.string() + " has lost its keys (" +
-                        (dataDir / kSecretsFileName).string() + " is missing); it was moved to " +
-                        aside.string() + " and a new game starts. Put the old " +
-                        std::string(kSecretsFileName) + " back and rename the file to recover it.");
-    return std::make_unique<SqlitePreferenceStore>(path);
+    const StoreSecrets secrets = LoadOrCreateSecrets(settings, dataDir);
+    SecurityPrefs::Install(*store, secrets);
+    // Every start writes "OpenCount": a store with entries but none of it
+    // under these keys (the names are salted by them), or one that does not
+    // read, was written with other keys (another secrets.ini, another
+    // settings file).
+    if (!SecurityPrefs::Readable("OpenCount") ||
+        (store->HasEntries() && !SecurityPrefs::Stored("OpenCount"))) {
+        SecurityPrefs::Uninstall();
+        store.reset();
+        store = StartOver(path, "other-keys",
+                          "was written with other keys than these (" + secretsFile.string() +
+                              " or the settings changed)",
+                          "the old keys");
+        SecurityPrefs::Install(*store, secrets);
+    }
+    return store;
 }
 
 std::vector<ScriptedPress> ParsePresses(const std::vector<std::string>& texts) {
@@ -245,28 +270,6 @@ struct GameApp::Impl {
           gallery(options.gallery),
           headless(options.headless) {
         store = OpenStore(settings, dataDir);
-        const StoreSecrets secrets = LoadOrCreateSecrets(settings, dataDir);
-        SecurityPrefs::Install(*store, secrets);
-        // Every start writes "OpenCount": a store with entries but none of it
-        // under these keys (the names are salted by them), or one that does
-        // not read, was written with other keys (another secrets.ini, another
-        // settings file). New keys over it would start a game in silence and
-        // bury the old one.
-        if (!SecurityPrefs::Readable("OpenCount") ||
-            (store->HasEntries() && !SecurityPrefs::Stored("OpenCount"))) {
-            SecurityPrefs::Uninstall();
-            const auto path = dataDir / SqlitePreferenceStore::kFileName;
-            store.reset();
-            const auto aside = SqlitePreferenceStore::SetAside(path, "other-keys");
-            platform_log::Error("the stored progress in " + path.string() +
-                                " was written with other keys than these (" +
-                                (dataDir / kSecretsFileName).string() +
-                                " or the settings changed); it was moved to " + aside.string() +
-                                " and a new game starts. Put the old keys back and rename the "
-                                "file to recover it.");
-            store = std::make_unique<SqlitePreferenceStore>(path);
-            SecurityPrefs::Install(*store, secrets);
-        }
         GameServiceIds::Load(settings);
 
         engine = std::make_unique<Engine>(random, *clock);
