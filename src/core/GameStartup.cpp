@@ -222,9 +222,7 @@ void Game::Start() {
 }
 
 void Game::Update(const FrameTime&) {
-    if (!isHourly && !isDaily && !isVideo && freeCreditBlink != nullptr) {
-        freeCreditBlink->PauseBlink();
-    }
+    PauseBlinkWhenNothingIsReady();
 }
 
 void Game::OnApplicationPause(bool paused) {

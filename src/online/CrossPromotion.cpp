@@ -30,6 +30,12 @@ void Fail(const std::string& why) {
     platform_log::Error("cross-promotion: " + why);
 }
 
+// " (connection error: the reason)" for the log.
+std::string Outcome(const HttpRequest& request) {
+    return " (" + std::string(ToString(request.result)) +
+           (request.error.empty() ? "" : ": " + request.error) + ")";
+}
+
 }  // namespace
 
 std::optional<PromotionReply> ParsePromotionReply(std::string_view body) {
@@ -114,8 +120,7 @@ void Game::WWWBannerInfo() {
     // Letting go of the request when the step ends releases it.
     engine_.scheduler().WaitFor(request->completion, node().lifetime(), [this, request] {
         if (request->result != HttpResult::Success) {
-            Fail("the server did not answer (" + std::string(ToString(request->result)) +
-                 (request->error.empty() ? "" : ": " + request->error) + ")");
+            Fail("the server did not answer" + Outcome(*request));
             return;
         }
         const std::optional<PromotionReply> reply = ParsePromotionReply(request->text);
@@ -154,8 +159,7 @@ void Game::WWWBannerImage(const std::string& imageUrl, const std::string& link) 
     std::shared_ptr<const HttpRequest> request = http->GetPicture(imageUrl);
     engine_.scheduler().WaitFor(request->completion, node().lifetime(), [this, request, link] {
         if (request->result != HttpResult::Success || !request->picture) {
-            Fail("the picture did not come (" + std::string(ToString(request->result)) +
-                 (request->error.empty() ? "" : ": " + request->error) + ")");
+            Fail("the picture did not come" + Outcome(*request));
             return;
         }
         const std::optional<std::string> name = BannerCacheName(request->url);

@@ -96,6 +96,8 @@ bool NodeRenderer::WarmUp() {
         warmedLevel_ = level_;
         warmed_ = 0;
     }
+    // Every spare frame asks: once all are ready, without listing them again.
+    if (warmed_ >= catalog_.imageCount()) return false;
     const std::vector<SpriteRef> all = catalog_.AllSprites();
     while (warmed_ < all.size()) {
         const SpriteRef& sprite = all[warmed_++];
