@@ -41,6 +41,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/audio/CreateAudioOutput.h"
 #include "platform/engine/Engine.h"
+#include "platform/resources/InstallLayout.h"
 #include "platform/resources/ResourceCatalog.h"
 #include "platform/settings/Settings.h"
 #include "platform/store/PreferenceStore.h"
@@ -196,12 +197,13 @@ Settings LoadSettings(const CommandLine& options) {
         WarnWhenKeysAreReadable(*options.settingsFile, loaded);
         settings.Merge(std::move(loaded));
     } else {
-        for (const char* candidate : {VORNEL_INSTALLED_CONFIG, VORNEL_SOURCE_CONFIG}) {
-            std::error_code ec;
-            if (std::filesystem::is_regular_file(candidate, ec)) {
-                settings.Merge(Settings::Load(candidate));
-                break;
-            }
+        // The installed settings beside the binary, else the source tree's.
+        const auto share = InstalledShareDirectory("vornel-slots.ini");
+        const std::filesystem::path candidate =
+            share ? *share / "vornel-slots.ini" : std::filesystem::path(VORNEL_SOURCE_CONFIG);
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(candidate, ec)) {
+            settings.Merge(Settings::Load(candidate));
         }
     }
     ApplyOverrides(settings, options.sets);

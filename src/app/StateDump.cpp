@@ -7,6 +7,7 @@
 #include "ads/AdsScript.h"
 #include "ads/VideoAdsScript.h"
 #include "app/GameApp.h"
+#include "platform/resources/ResourceCatalog.h"
 #include "app/NotificationCommands.h"
 #include "core/Game.h"
 #include "storage/SecurityPrefs.h"
@@ -139,6 +140,7 @@ json StateDump(GameApp& app) {
           {"cache_dir", app.game().temporaryCachePath},
           {"banner", SecurityPrefs::GetString("banner", "")}}},
         {"links_opened", app.openedLinks()},
+        {"assets_dir", app.resources().directory().string()},
         {"nodes", std::move(nodes)}};
 }
 

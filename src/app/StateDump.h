@@ -10,6 +10,7 @@
 //                    ("empty", "loaded", "unshowable", "showing"),
 //                    second_network_initialized, second_network_video_loaded
 //   "links_opened":  the addresses a headless run was asked to open
+//   "assets_dir":    the folder the pictures, fonts and sounds were read from
 //   "nodes":         every node in drawing order: name, path, active, visible,
 //                    rect [x, y, w, h] in window pixels (y down), text, picture,
 //                    and interactable for buttons

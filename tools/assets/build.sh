@@ -6,6 +6,7 @@
 #   copy_fonts.sh   -> assets/Fonts/ (from the Debian font packages, with licences)
 #   make_manifest.py-> assets/manifest.json
 #   check_assets.py    verifies the result
+#   make_icons.sh   -> packaging/icons/ (the desktop icon, hicolor sizes)
 # The authoring tools come from scripts/setup-assets --install.
 # Optional: python3 tools/assets/preview.py writes contact and screen mock sheets to /tmp.
 set -euo pipefail
@@ -19,3 +20,4 @@ python3 "$here/make_sounds.py"
 python3 "$here/condense_font.py"
 python3 "$here/make_manifest.py"
 python3 "$here/check_assets.py"
+bash "$here/make_icons.sh"

@@ -11,8 +11,14 @@
 #include "platform/render/FrameSignature.h"
 #include "platform/render/NodeRenderer.h"
 #include "platform/render/SdlHandles.h"
+#include "platform/render/SurfaceTools.h"
+#include "platform/resources/ResourceCatalog.h"
 
 namespace vornel {
+
+namespace {
+constexpr const char* kWindowIcon = "icon_1";
+}  // namespace
 
 struct GameWindow::Impl {
     sdl::Libraries libraries{true};
@@ -77,6 +83,13 @@ GameWindow::~GameWindow() {
 
 void GameWindow::UseResources(const ResourceCatalog& catalog) {
     impl_->nodes = std::make_unique<NodeRenderer>(impl_->renderer.get(), catalog);
+    // The window's icon in the task bar: the game's large icon.
+    if (const SpriteRef icon = catalog.LoadSprite(kWindowIcon); icon && !icon->file.empty()) {
+        std::string error;
+        if (sdl::SurfacePtr pixels = surface::LoadPicture(icon->file, error)) {
+            SDL_SetWindowIcon(impl_->window.get(), pixels.get());
+        }
+    }
 }
 
 bool GameWindow::vsync() const {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/log/PlatformLog.h"
+#include "platform/resources/InstallLayout.h"
 
 namespace vornel {
 
@@ -159,10 +160,7 @@ std::optional<fs::path> ResourceCatalog::EmojiFont() const {
 
 fs::path ResourceCatalog::DefaultDirectory() {
     if (const char* env = std::getenv("VORNEL_ASSETS"); env != nullptr && *env != '\0') return env;
-    std::error_code ec;
-    if (fs::is_regular_file(fs::path(VORNEL_INSTALLED_ASSETS) / "manifest.json", ec)) {
-        return VORNEL_INSTALLED_ASSETS;
-    }
+    if (auto share = InstalledShareDirectory("assets/manifest.json")) return *share / "assets";
     return VORNEL_SOURCE_ASSETS;
 }
 

@@ -54,8 +54,9 @@ public:
         return all;
     }
 
-    // The assets shipped with this build: $VORNEL_ASSETS when set, else the
-    // installed share directory, else the source tree's assets/.
+    // The assets shipped with this build: $VORNEL_ASSETS when set, else those
+    // of the install the binary runs from (../share/vornel-slots/assets beside
+    // it), else the source tree's assets/.
     static std::filesystem::path DefaultDirectory();
 
     // The largest picture side the game takes from its own files.
