@@ -412,6 +412,7 @@ GameApp::GameApp(const CommandLine& options) : impl_(std::make_unique<Impl>(opti
         if (key == "space") PressNow("Spin Button");
         if (key == "b") PressNow("Bet One Button");
         if (key == "m") PressNow("Bet Max Button");
+        if (key == "f1") game().ShowPayTable();
     };
 }
 GameApp::~GameApp() = default;
@@ -479,12 +480,25 @@ void GameApp::KeyPressed(std::string_view name) {
     });
 }
 
-void GameApp::TypeText(std::string_view utf8) {
-    impl_->engine->PostEvent([this, text = std::string(utf8)] {
-        if (!impl_->textInput.Type(text)) {
+void GameApp::TypeText(std::string_view utf8, bool fromKeyboard) {
+    impl_->engine->PostEvent([this, text = std::string(utf8), fromKeyboard] {
+        if (impl_->textInput.Type(text)) return;
+        if (text == "?") {
+            game().ShowPayTable();
+            return;
+        }
+        // The window's keyboard types every key (Space, B, M): only a script's
+        // text that found no field is worth a word.
+        if (!fromKeyboard) {
             std::fprintf(stderr, "vornel-slots: typed text with no text field to take it\n");
         }
     });
+}
+
+bool GameApp::CloseTopScreen() {
+    if (!game().IsPayTableOpen()) return false;
+    impl_->engine->PostEvent([this] { game().ClosePayTable(); });
+    return true;
 }
 
 CurlHttpClient& GameApp::http() {

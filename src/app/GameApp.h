@@ -77,9 +77,13 @@ class GameApp {
     // `keyHandler` in the input step of the next frame, like the pointer.
     void KeyPressed(std::string_view name);
     std::function<void(std::string_view)> keyHandler;
+    // Escape: closes the screen of ours over the machine (the pay table) in
+    // the next frame's input step; false when there is none (Escape quits).
+    bool CloseTopScreen();
     // Text the keyboard typed (UTF-8), for the text field that has the focus;
-    // it arrives in the next frame's input step.
-    void TypeText(std::string_view utf8);
+    // it arrives in the next frame's input step. "?" with no field opens the
+    // pay table; other text with none is reported, unless `fromKeyboard`.
+    void TypeText(std::string_view utf8, bool fromKeyboard = false);
     // The --press presses that pressed nothing (each reported on stderr).
     int MissedPresses() const;
     // One line of the state, for the headless run.

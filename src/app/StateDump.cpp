@@ -43,7 +43,8 @@ json GameState(const Game& g) {
             {"BANNER_HEIGHT", g.BANNER_HEIGHT},
             {"hourly", FormatUtcIso(g.hourly)},
             {"daily", FormatUtcIso(g.daily)},
-            {"video", FormatUtcIso(g.video)}};
+            {"video", FormatUtcIso(g.video)},
+            {"reduceMotion", g.reduceMotion}};
 }
 
 void AddNodes(const Node& node, const std::string& parentPath, bool parentVisible,

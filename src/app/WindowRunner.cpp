@@ -54,7 +54,8 @@ int WindowRunner::Run(GameApp& app) {
     };
     window.events.pause = [&](bool paused) { app.Pause(paused); };
     window.events.key = [&](std::string_view name) { app.KeyPressed(name); };
-    window.events.text = [&](std::string_view utf8) { app.TypeText(utf8); };
+    window.events.escape = [&] { return app.CloseTopScreen(); };
+    window.events.text = [&](std::string_view utf8) { app.TypeText(utf8, true); };
 
     const std::filesystem::path* screenshot = nullptr;
     bool saved = true;

@@ -302,6 +302,19 @@ class Game : public Behaviour {
     void SendNotification(int id, std::int64_t delaySecond, std::string_view title,
                           std::string_view message);
 
+    // ---- Ours, beyond the machine itself ----
+    // The pay table screen ("Pay Table") over everything: from the settings
+    // popup's "Pay Table Button", F1 or "?". One at a time.
+    void ShowPayTable();
+    // Closes the pay table; false when none is open.
+    bool ClosePayTable();
+    bool IsPayTableOpen() const { return !payTableLife_.expired(); }
+    // Calmer motion: no flashing covers, a steady highlight instead of the
+    // pulsing cells, the big-win title without its bounce; the same outcomes
+    // and the same timings of payment. Stored under "reduceMotion".
+    bool reduceMotion = false;
+    void SetReduceMotion(bool on);
+
     // Where the builders load pictures from; set by the app before the scene is
     // made. None: every picture loads as none.
     static inline const ResourceCatalog* resources = nullptr;
@@ -358,6 +371,9 @@ class Game : public Behaviour {
     void RestoreState();
     UtcTime ReadDeadline(const char* key, UtcTime fallback);
     void ReadReelIndex();
+
+    Node* payTable_ = nullptr;
+    std::weak_ptr<const void> payTableLife_;
 
     Engine& engine_;
     ScreenMetrics screen_;

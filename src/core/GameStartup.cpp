@@ -8,6 +8,7 @@
 #include "ads/AdsScript.h"
 #include "ads/VideoAdsScript.h"
 #include "core/Game.h"
+#include "presentation/Motion.h"
 #include "core/Logger.h"
 #include "online/GameServiceIds.h"
 #include "platform/engine/Engine.h"
@@ -159,6 +160,10 @@ void Game::RestoreState() {
     isSound = ParseBoolOr(SecurityPrefs::GetString("isSound", "True"), true);
     isReview = ParseBoolOr(
         SecurityPrefs::GetString(std::string("isReview") + PROJECT_VERSION, "False"), false);
+    // Ours: calmer motion, stored like the sound switch; the environment can ask too.
+    reduceMotion = ParseBoolOr(SecurityPrefs::GetString("reduceMotion", "False"), false) ||
+                   motion::ReducedByEnvironment();
+    motion::reduced = reduceMotion;
 
     // 16-19. Written back every launch, so a first run fixes its deadlines at once.
     hourly = ReadDeadline("hourly", now + 10min);

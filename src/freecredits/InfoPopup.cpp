@@ -12,6 +12,7 @@
 #include "platform/engine/Node.h"
 #include "platform/services/LinkOpener.h"
 #include "platform/text/RegionalFormat.h"
+#include "presentation/Motion.h"
 #include "storage/SecurityPrefs.h"
 
 namespace vornel {
@@ -146,6 +147,30 @@ void Game::ShowInfo() {
                             });
         ButtonLabel(bell, "Notifications Label", "Notifications", 30, {240, 50}, {0, 3, 0});
     }
+
+    // Ours, above the panel: the pay table and calmer motion.
+    Node& payTable = Button(popup, "Pay Table Button", "Images/bt_blue", {240, 50},
+                            {-150, 455, 0}, [this] {
+                                PlaySound(buttonSound, 1.0f, 0.0);
+                                ShowPayTable();
+                            });
+    ButtonLabel(payTable, "Pay Table Button Label", "Pay Table", 30, {240, 50}, {0, 3, 0});
+    Node& calm = Button(popup, "Reduce Motion", reduceMotion ? "Images/bt_green" : "Images/bt_gray",
+                        {240, 50}, {100, 455, 0}, nullptr);
+    ButtonLabel(calm, "Reduce Motion Label", "Reduce Motion", 30, {240, 50}, {0, 3, 0});
+    calm.button->clickListeners.push_back([this, &calm, life = calm.lifetime()] {
+        if (life.expired()) return;
+        PlaySound(buttonSound, 1.0f, 0.0);
+        SetReduceMotion(!reduceMotion);
+        calm.image->sprite = LoadSprite(reduceMotion ? "Images/bt_green" : "Images/bt_gray");
+    });
+}
+
+void Game::SetReduceMotion(bool on) {
+    reduceMotion = on;
+    motion::reduced = on;
+    // Works at once all the same, like the sound switch; not kept, it is said.
+    KeepTogether({{"reduceMotion", text::FormatBool(on)}});
 }
 
 void Game::ToggleSound(InfoPopup& s) {

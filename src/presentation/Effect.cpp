@@ -6,6 +6,7 @@
 #include "core/Game.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Node.h"
+#include "presentation/Motion.h"
 
 namespace vornel {
 
@@ -17,7 +18,8 @@ Node* Effect::Cover() const {
 void Effect::RunEffect(std::string_view file) {
     if (isRunningEffect) StopEffect();
     Node& cover = node().AddChild(
-        Game::CreateImage("Effect Cover", file, Vec2{}, Color{1, 1, 1, 0}, DrawMode::Simple));
+        Game::CreateImage("Effect Cover", file, Vec2{},
+                          Color{1, 1, 1, motion::reduced ? kSteadyAlpha : 0.0f}, DrawMode::Simple));
     _coverImage = &cover;
     coverLife_ = cover.lifetime();
     _timer = 0.0f;
@@ -50,7 +52,9 @@ void Effect::Update(const FrameTime& time) {
         return;
     }
     _timer += time.deltaTime;
-    if (Node* cover = Cover()) {
+    if (Node* cover = Cover(); cover && motion::reduced) {
+        cover->image->color = {1, 1, 1, kSteadyAlpha};
+    } else if (cover) {
         float a = _duration / 2.0f - std::abs(_timer - _duration / 2.0f);
         a = std::min(a, 1.0f);
         a = std::max(a, 0.1f);

@@ -1,7 +1,8 @@
 #pragma once
 
 // Flashes a picture over its node once: alpha from 0.1 up to 1 at 1 s and back
-// to 0.1 at 1.9 s; the cover goes on the first frame after 2 s.
+// to 0.1 at 1.9 s; the cover goes on the first frame after 2 s. With calmer
+// motion the cover shows at a steady kSteadyAlpha for the same 2 s.
 
 #include <memory>
 #include <string_view>
@@ -23,6 +24,8 @@ class Effect : public Behaviour {
     void StopEffect();
 
     void Update(const FrameTime& time) override;
+
+    static constexpr float kSteadyAlpha = 0.6f;
 
     Node* _coverImage = nullptr;
     float _timer = 0.0f;

@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "platform/engine/Animation.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Parts.h"
 
@@ -34,6 +35,9 @@ class PopAnimation : public Behaviour {
   private:
     Engine& engine_;
 };
+
+// The title's clip, 2 s long; `calm`: a fade in and out without the bounce.
+AnimationClip ResultTitleClip(bool calm);
 
 // A fresh title node ("Result Title") with its image, its PopAnimation and the
 // title clip: a pop in, a hold, a fade out, about 2 s.

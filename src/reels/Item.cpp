@@ -7,6 +7,7 @@
 #include "core/Game.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Node.h"
+#include "presentation/Motion.h"
 
 namespace vornel {
 
@@ -14,7 +15,8 @@ void Item::RunEffect() {
     if (isRunningEffect) StopEffect();
     Node& c =
         node().AddChild(Game::CreateImage("Effect", "Images/item_" + std::to_string(_type) + "_on",
-                                          Vec2{}, Color{1, 1, 1, 0}, DrawMode::Simple));
+                                          Vec2{}, Color{1, 1, 1, motion::reduced ? 1.0f : 0.0f},
+                                          DrawMode::Simple));
     c.image->catchesInput = false;
     cover = &c;
     coverLife_ = c.lifetime();
@@ -39,6 +41,13 @@ void Item::Update(const FrameTime& time) {
         return;
     }
     timerEffect += time.deltaTime;
+    if (motion::reduced) {
+        // A steady highlight: the lit picture at full strength, no change of size.
+        node().localScale = {kRestScale, kRestScale, kRestScale};
+        if (cover != nullptr && !coverLife_.expired() && cover->image)
+            cover->image->color = {1, 1, 1, 1};
+        return;
+    }
     // A triangle wave of period 0.5 s: 0 at 0 s, 1 at 0.25 s, 0 at 0.5 s.
     const float x = timerEffect * 4.0f;
     const float r = std::clamp(x - 2.0f * std::floor(x / 2.0f), 0.0f, 2.0f);

@@ -7,14 +7,13 @@
 #include <cstdint>
 #include <map>
 
+#include "core/MachineMath.h"
+
 namespace vornel::sim {
 
-// Win type -> how many of the lines the strips can produce pay it.
-std::map<int, int> CountLineTypes();
-
-// Expected payout per credit bet at lucky percentage `p`, over every stop
-// combination weighted by its draw probability.
-double ExactReturn(int p, int bet);
+// The line counts and the exact return, as the pay table screen shows them.
+using vornel::CountLineTypes;
+using vornel::ExactReturn;
 
 struct SpinStats {
     std::uint64_t spins = 0;

@@ -35,6 +35,8 @@ class Animation : public Behaviour {
 
     // Events fire once per play, in the frame whose time passes theirs.
     void AddEvent(AnimationEvent event) { events_.push_back(std::move(event)); }
+    // Another clip of the same length (its events stay where they are).
+    void SetClip(AnimationClip clip) { clip_ = std::move(clip); }
 
     // Plays the clip from its start.
     void Play();

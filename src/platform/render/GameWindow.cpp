@@ -214,7 +214,7 @@ bool GameWindow::PumpEvents(float orthographicSize) {
                 if (e.key.repeat != 0) break;
                 const SDL_Keycode key = e.key.keysym.sym;
                 if (key == SDLK_ESCAPE) {
-                    open = false;
+                    if (!(events.escape && events.escape())) open = false;
                 } else if (key == SDLK_F11 || ((key == SDLK_RETURN || key == SDLK_KP_ENTER) &&
                                                (e.key.keysym.mod & KMOD_ALT) != 0)) {
                     ToggleFullscreen();

@@ -31,6 +31,9 @@ struct WindowEvents {
     // A key pressed, by its lower-case name: "space", "b", "m", "return".
     // Escape (quit), F11 and Alt+Enter (fullscreen) are the window's own.
     std::function<void(std::string_view)> key;
+    // Escape: true when the game closed something of its own (a screen over
+    // the machine); otherwise Escape quits.
+    std::function<bool()> escape;
     // Text typed, UTF-8 (a character, or a composed word from an input method).
     std::function<void(std::string_view)> text;
 };

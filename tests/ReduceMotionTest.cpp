@@ -1,0 +1,146 @@
+// Calmer motion: the switch in the settings is stored and comes back, the
+// environment can ask for it, and with it the covers, the winning cells and
+// the big-win title stop moving while the game pays the same at the same
+// frames.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <vector>
+
+#include "app/GameApp.h"
+#include "app/ScriptedPresses.h"
+#include "app/StateDump.h"
+#include "core/Game.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Node.h"
+#include "presentation/Effect.h"
+#include "presentation/Motion.h"
+#include "storage/SecurityPrefs.h"
+
+namespace vornel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+fs::path FreshDir(const char* name) {
+    const fs::path dir = fs::temp_directory_path() /
+                         (std::string("vornel-motion-") + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    return dir;
+}
+
+CommandLine Options(const fs::path& dir) {
+    CommandLine options;
+    options.dataDir = dir;
+    options.headless = true;
+    options.seed = 67;
+    options.now = UtcTime{sys_days{year{2026} / 12 / 23} + hours{10}};
+    options.sets = {"notifications.permission=allowed", "ads.consent_geography=not_eea",
+                    "ads.interstitial_fill=0", "ads.second_interstitial_fill=0"};
+    return options;
+}
+
+void Walk(const Node& node, const std::function<void(const Node&)>& visit) {
+    visit(node);
+    for (const auto& child : node.children()) Walk(*child, visit);
+}
+
+struct Observed {
+    // Per frame: balance, spinning, win: what the player is paid and when.
+    std::vector<std::tuple<std::int64_t, bool, std::int32_t>> timeline;
+    std::set<float> coverAlphas, cellAlphas, cellScales, titleScales;
+};
+
+// The README's picture: a x50 win from a spin at frame 20.
+Observed PlayTheBigWin(bool calm) {
+    const fs::path dir = FreshDir(calm ? "calm" : "lively");
+    if (calm) ::setenv("VORNEL_REDUCE_MOTION", "1", 1);
+    Observed seen;
+    {
+        GameApp app(Options(dir));
+        for (int frame = 1; frame <= 420; ++frame) {
+            if (frame == 20) {
+                EXPECT_TRUE(app.Press("Spin Button"));
+            }
+            app.RunFrames(1);
+            const Game& g = app.game();
+            seen.timeline.emplace_back(g._credit, g.isSpinning, g._win);
+            Walk(app.engine().root(), [&](const Node& n) {
+                if (n.name() == "Effect Cover" && n.image) seen.coverAlphas.insert(n.image->color.a);
+                if (n.name() == "Effect" && n.image && n.parent() != nullptr) {
+                    seen.cellAlphas.insert(n.image->color.a);
+                    seen.cellScales.insert(n.parent()->localScale.x);
+                }
+                if (n.name() == "Result Title") seen.titleScales.insert(n.localScale.x);
+            });
+        }
+        EXPECT_EQ(app.game().reduceMotion, calm);
+    }
+    ::unsetenv("VORNEL_REDUCE_MOTION");
+    fs::remove_all(dir);
+    return seen;
+}
+
+TEST(ReduceMotion, StillEffectsWithTheSamePaymentsAtTheSameFrames) {
+    const Observed lively = PlayTheBigWin(false);
+    const Observed calm = PlayTheBigWin(true);
+    ASSERT_GE(std::get<2>(lively.timeline.back()), 1000) << "the seed no longer gives the big win";
+
+    // Moving without, still with: one alpha for the covers and the cells, one
+    // size for the cells and the title.
+    EXPECT_GT(lively.coverAlphas.size(), 10u);
+    EXPECT_GT(lively.cellScales.size(), 3u);
+    EXPECT_GT(lively.titleScales.size(), 3u);
+    EXPECT_EQ(calm.coverAlphas, std::set<float>{Effect::kSteadyAlpha});
+    EXPECT_EQ(calm.cellAlphas, std::set<float>{1.0f});
+    EXPECT_EQ(calm.cellScales.size(), 1u);
+    EXPECT_EQ(calm.titleScales, std::set<float>{1.0f});
+
+    EXPECT_EQ(calm.timeline, lively.timeline);
+}
+
+TEST(ReduceMotion, TheSwitchIsStoredShownInTheDumpAndComesBack) {
+    const fs::path dir = FreshDir("switch");
+    const auto press = [](GameApp& app, std::string_view name) {
+        ASSERT_TRUE(app.Press(name)) << name;
+        app.RunFrames(1);
+    };
+    {
+        GameApp app(Options(dir));
+        app.RunFrames(2);
+        EXPECT_FALSE(app.game().reduceMotion);
+        press(app, "Setting Button");
+        Node* button = FindTopmostNamed(app.engine().root(), "Reduce Motion");
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->image->sprite->path, "Images/bt_gray");
+        press(app, "Reduce Motion");
+        EXPECT_TRUE(app.game().reduceMotion);
+        EXPECT_TRUE(motion::reduced);
+        EXPECT_EQ(button->image->sprite->path, "Images/bt_green");
+        EXPECT_EQ(SecurityPrefs::GetString("reduceMotion", ""), "True");
+        EXPECT_EQ(StateDump(app)["state"]["reduceMotion"], true);
+    }
+    {
+        GameApp app(Options(dir));
+        app.RunFrames(2);
+        EXPECT_TRUE(app.game().reduceMotion);
+        press(app, "Setting Button");
+        EXPECT_EQ(FindTopmostNamed(app.engine().root(), "Reduce Motion")->image->sprite->path,
+                  "Images/bt_green");
+        press(app, "Reduce Motion");
+        EXPECT_FALSE(app.game().reduceMotion);
+        EXPECT_FALSE(motion::reduced);
+        EXPECT_EQ(SecurityPrefs::GetString("reduceMotion", ""), "False");
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vornel
