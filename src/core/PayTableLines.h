@@ -23,9 +23,9 @@ std::vector<PayTableLine> PayTableLines();
 
 // The two rules the pictures cannot show, one sentence each.
 inline constexpr const char* kWildRule =
-    "WILD stands for any 7 or bar, and counts as a cherry for the cherry wins.";
+    "WILD stands for any 7 or bar, and counts as a cherry.";
 inline constexpr const char* kMultiplierRule =
-    "x50 on the right reel stands for any 7 or bar and pays the line 50 times.";
+    "x50 on the right reel stands for any 7 or bar and pays 50 times the win.";
 
 // The machine's return per credit bet outside a lucky streak, as vornel-sim
 // computes it exactly.
