@@ -354,6 +354,14 @@ class Game : public Behaviour {
     // Stores the texts under their keys as one batch; false (and said) when
     // the store could not keep them: the caller then undoes what they stood for.
     bool KeepTogether(std::initializer_list<std::pair<std::string_view, std::string>> values);
+    // The same without the alert, for a write that keeps no progress (a time
+    // stamp, a flag that is asked again): not kept, it is one line on
+    // standard error (KeepTogether adds the alert).
+    bool KeepOrLog(std::initializer_list<std::pair<std::string_view, std::string>> values,
+                   std::string* why = nullptr);
+    // Stores and shows a new bet; false (and said) when the store could not
+    // keep it: the old bet stays.
+    bool ChangeBet(std::int32_t bet);
     // The free-credits popup's actions and ways out.
     void CollectBonus(const std::shared_ptr<FreeCreditsPopup>& popup, bool isDailyBonus);
     void WatchVideo(const std::shared_ptr<FreeCreditsPopup>& popup);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "core/Game.h"
 #include "platform/log/PlatformLog.h"
@@ -158,7 +159,8 @@ void Game::UndoUnsavedSpin() {
 void Game::ShowStoreAlert(const std::string& why) {
     storeFailing = true;
     ShowAlert("Progress Not Saved",
-              why.find("full") != std::string::npos
+              // SQLite's own words for SQLITE_FULL: the file's path may hold "full".
+              why.find("database or disk is full") != std::string::npos
                   ? "Progress cannot be saved: the disk is full."
                   : "Progress cannot be saved: the game's data cannot be written.",
               "OK", nullptr, "");
@@ -167,9 +169,17 @@ void Game::ShowStoreAlert(const std::string& why) {
 bool Game::KeepTogether(
     std::initializer_list<std::pair<std::string_view, std::string>> values) {
     std::string why;
-    if (SecurityPrefs::SetTogether(values, &why)) return true;
-    platform_log::Error("not kept, and undone: " + why);
+    if (KeepOrLog(values, &why)) return true;
     ShowStoreAlert(why);
+    return false;
+}
+
+bool Game::KeepOrLog(std::initializer_list<std::pair<std::string_view, std::string>> values,
+                     std::string* why) {
+    std::string reason;
+    if (SecurityPrefs::SetTogether(values, &reason)) return true;
+    platform_log::Error("not kept: " + reason);
+    if (why != nullptr) *why = std::move(reason);
     return false;
 }
 
@@ -201,18 +211,23 @@ void Game::OnMaxBet() {
         if (!isFreeView) ShowFreeCredits();
         return;
     }
-    _bet = static_cast<std::int32_t>(std::min<std::int64_t>(MAXBET, _credit));
-    if (betNumber != nullptr && betNumber->text) betNumber->text->text = std::to_string(_bet);
-    SecurityPrefs::SetInt("Bet", _bet);
+    if (!ChangeBet(static_cast<std::int32_t>(std::min<std::int64_t>(MAXBET, _credit)))) return;
     StartSpin();
 }
 
 void Game::OnBetOne() {
     if (isSpinning) return;
     PlaySound(buttonSound, 1.0f, 0.0);
-    _bet = _bet % 2 + 1;
+    ChangeBet(_bet % 2 + 1);
+}
+
+bool Game::ChangeBet(std::int32_t bet) {
+    // The bet on screen is the stored one: a store that cannot keep the new
+    // one (a full disk) keeps the old one, and the player is told.
+    if (!KeepTogether({{"Bet", std::to_string(bet)}})) return false;
+    _bet = bet;
     if (betNumber != nullptr && betNumber->text) betNumber->text->text = std::to_string(_bet);
-    SecurityPrefs::SetInt("Bet", _bet);
+    return true;
 }
 
 }  // namespace vornel

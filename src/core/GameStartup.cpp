@@ -148,7 +148,8 @@ void Game::ReadReelIndex() {
         // default and store it, as for a missing entry.
         Logger::Log("stored reel positions unreadable, using 0|0|0", "Game");
         index = {0, 0, 0};
-        SecurityPrefs::SetString("Reel", kDefaultReel);
+        // Not kept (a full disk): the next start reads the same default.
+        KeepOrLog({{"Reel", kDefaultReel}});
     }
     _reelIndex = index;
 }
@@ -165,13 +166,10 @@ void Game::RestoreState() {
                    motion::ReducedByEnvironment();
     motion::reduced = reduceMotion;
 
-    // 16-19. Written back every launch, so a first run fixes its deadlines at once.
+    // 16-19. Written back every launch, with the launch count (step 30).
     hourly = ReadDeadline("hourly", now + 10min);
     daily = ReadDeadline("daily", now + 1h);
     video = ReadDeadline("video", now);
-    SecurityPrefs::SetString("hourly", text::FormatDateTime(hourly));
-    SecurityPrefs::SetString("daily", text::FormatDateTime(daily));
-    SecurityPrefs::SetString("video", text::FormatDateTime(video));
 
     // 20-23.
     _spinCount = SecurityPrefs::GetInt("SpinCount", 0);
@@ -210,7 +208,16 @@ void Game::Start() {
     // 30. The first launch never fetches a cross-promotion.
     const std::int32_t openCount = SecurityPrefs::GetInt("OpenCount", 0);
     if (openCount >= 1) WWWBannerInfo();
-    SecurityPrefs::SetInt("OpenCount", openCount + 1);
+    // 16-19 and 30 as one batch, so that a first run fixes its deadlines at
+    // once. All or none: a first start that kept a deadline without the launch
+    // count would look to the next one like a store written with other keys
+    // (entries, but no "OpenCount") and be set aside. A store that keeps none
+    // (a full disk) is said in the alert, and spins wait for it as after a
+    // spin it could not keep.
+    KeepTogether({{"hourly", text::FormatDateTime(hourly)},
+                  {"daily", text::FormatDateTime(daily)},
+                  {"video", text::FormatDateTime(video)},
+                  {"OpenCount", std::to_string(openCount + 1)}});
 
     // 31-33. The permission question may still be open while the schedule is
     // rebuilt: entries are handed on whether or not posting is allowed.
@@ -241,7 +248,7 @@ void Game::OnApplicationPause(bool paused) {
     if (!shown) {
         // Nothing shown yet (or an unreadable stamp): start counting from now.
         shown = now;
-        SecurityPrefs::SetString("banner", text::FormatDateTime(now));
+        KeepOrLog({{"banner", text::FormatDateTime(now)}});
     }
     if (*shown + std::chrono::hours(4) < now) WWWBannerInfo();
 }

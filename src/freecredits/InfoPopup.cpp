@@ -13,7 +13,6 @@
 #include "platform/services/LinkOpener.h"
 #include "platform/text/RegionalFormat.h"
 #include "presentation/Motion.h"
-#include "storage/SecurityPrefs.h"
 
 namespace vornel {
 
@@ -176,7 +175,9 @@ void Game::SetReduceMotion(bool on) {
 void Game::ToggleSound(InfoPopup& s) {
     if (s.life.expired()) return;
     isSound = !isSound;
-    SecurityPrefs::SetString("isSound", text::FormatBool(isSound));
+    // The switch works at once all the same: a player must be able to turn
+    // the sound off on a full disk. Not kept, it is said in the alert.
+    KeepTogether({{"isSound", text::FormatBool(isSound)}});
     if (!isSound) {
         // At once for the sounds already playing too: a reel loop started
         // before would otherwise play on, since its stop is skipped while

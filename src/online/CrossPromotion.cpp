@@ -17,7 +17,6 @@
 #include "platform/store/CacheFiles.h"
 #include "platform/store/CacheWriter.h"
 #include "platform/text/RegionalFormat.h"
-#include "storage/SecurityPrefs.h"
 
 namespace vornel {
 
@@ -234,7 +233,8 @@ void Game::ShowBanner(std::shared_ptr<const PixelImage> texture, const std::stri
     label.outline.emplace();
     label.outline->color = {0.0f, 0.0f, 0.0f, 1.0f};
 
-    SecurityPrefs::SetString("banner", text::FormatDateTime(engine_.wallClock().UtcNow()));
+    // Not kept (a full disk), the promotion may come back sooner.
+    KeepOrLog({{"banner", text::FormatDateTime(engine_.wallClock().UtcNow())}});
 }
 
 }  // namespace vornel

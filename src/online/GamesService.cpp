@@ -25,7 +25,7 @@ void Game::SignInSilently() {
                             // Wins made while signed out reach the leaderboard now.
                             const std::int64_t total = SecurityPrefs::GetLong("WinAll", 0);
                             ReportScore(total);
-                            SecurityPrefs::SetString("Authenticated", text::FormatBool(true));
+                            KeepOrLog({{"Authenticated", text::FormatBool(true)}});
                         });
 }
 

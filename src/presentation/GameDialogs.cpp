@@ -16,7 +16,6 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Node.h"
 #include "platform/services/LinkOpener.h"
-#include "storage/SecurityPrefs.h"
 
 namespace vornel {
 
@@ -136,7 +135,8 @@ void Game::ShowReviewAlert(bool condition) {
         [this, alive = node().lifetime()](bool ok) {
             if (!ok || alive.expired()) return;
             isReview = true;
-            SecurityPrefs::SetString(std::string("isReview") + PROJECT_VERSION, "True");
+            // Not kept (a full disk), the worst is being asked again next time.
+            KeepOrLog({{std::string("isReview") + PROJECT_VERSION, "True"}});
             if (linkOpener != nullptr) linkOpener->Open(REVIEW_URL);
         },
         "");

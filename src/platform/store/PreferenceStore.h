@@ -59,9 +59,16 @@ class SqlitePreferenceStore final : public PreferenceStore {
   public:
     static constexpr std::string_view kFileName = "prefs.sqlite3";
 
+    // How the file is opened; the game uses the defaults.
+    struct Options {
+        // The registered name of the SQLite VFS to open the file with (a
+        // test's disk that fills up); empty: SQLite's default one.
+        std::string vfs;
+    };
+
     // Throws std::runtime_error naming the file when no database can be
     // opened or created there at all (an unwritable directory).
-    explicit SqlitePreferenceStore(const std::filesystem::path& path);
+    explicit SqlitePreferenceStore(const std::filesystem::path& path, Options options = {});
     ~SqlitePreferenceStore() override;
 
     void Set(std::string_view name, std::string_view value) override;

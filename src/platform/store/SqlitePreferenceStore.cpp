@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 
+#include <map>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -73,6 +74,7 @@ std::optional<std::string> FindDamage(sqlite3* db, const fs::path& path) {
 
 struct SqlitePreferenceStore::Impl {
     fs::path path;
+    std::string vfs;  // empty: SQLite's default
     // Declared before the statements so that it is closed after they are
     // finalized: a connection with live statements does not close.
     Db db;
@@ -83,6 +85,91 @@ struct SqlitePreferenceStore::Impl {
     // The statements are shared, so calls take turns.
     std::mutex mutex;
     int batchDepth = 0;
+    // The writes of the transaction under way (the open batch, or the one
+    // statement), name to value (none: deleted), so that a commit that failed
+    // can be looked for in the file afterwards.
+    std::map<std::string, std::optional<std::string>, std::less<>> pending;
+    bool pendingClearsAll = false;
+
+    void Open() {
+        OpenedDatabase opened = OpenChecked(
+            path, kLabel, [&](sqlite3* d) { return FindDamage(d, path); },
+            vfs.empty() ? nullptr : vfs.c_str());
+        db = std::move(opened.db);
+        try {
+            Configure();
+        } catch (...) {
+            Close();
+            throw;
+        }
+    }
+
+    void Close() {
+        for (Stmt* stmt : {&upsert, &select, &remove, &removeAll}) stmt->reset();
+        db.reset();
+    }
+
+    // The connection, opened again when a reopen after a failed commit could
+    // not open it (the statements are ready with it).
+    sqlite3* Connection() {
+        if (!db) Open();
+        return db.get();
+    }
+
+    void ClearPending() {
+        pending.clear();
+        pendingClearsAll = false;
+    }
+
+    // After a commit that failed, whether the file holds its writes all the
+    // same. A commit whose WAL frames reached the file but whose sync failed
+    // (a full disk, an I/O error) is invisible to this connection yet comes
+    // back at the next start, which recovers the WAL from the file alone.
+    // Opening the file again does the same recovery now (this process is the
+    // only one on it), so from here on this connection reads what the next
+    // start will, and the caller learns which way the commit went: the
+    // game's memory then agrees with the store either way.
+    bool KeptAfterAll() {
+        bool kept = true;
+        try {
+            Close();
+            Open();
+            for (const auto& [name, value] : pending) {
+                if (ReadEntry(name) != value) kept = false;
+            }
+            if (kept && pendingClearsAll) {
+                std::size_t stored = 0;
+                RunQuery(db.get(), "SELECT COUNT(*) FROM entries", [&](sqlite3_stmt* stmt) {
+                    stored = static_cast<std::size_t>(sqlite3_column_int64(stmt, 0));
+                });
+                std::size_t written = 0;
+                for (const auto& entry : pending) written += entry.second.has_value() ? 1 : 0;
+                kept = stored == written;
+            }
+        } catch (const std::exception&) {
+            // Not open again: the next call tries once more and says why.
+            kept = false;
+        }
+        ClearPending();
+        return kept;
+    }
+
+    // The stored value, or none. Throws when the read fails.
+    std::optional<std::string> ReadEntry(std::string_view name) {
+        sqlite3_stmt* stmt = select.get();
+        BindText(stmt, 1, name);
+        const int rc = sqlite3_step(stmt);
+        std::optional<std::string> value;
+        if (rc == SQLITE_ROW) value = ColumnText(stmt, 0);
+        std::string message;
+        // A read that failed is not an absent entry: reading it as the default
+        // would let the caller write that default back over the stored value.
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) message = ErrorText(db.get());
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        if (!message.empty()) ThrowForFile(path, "reading failed: " + message);
+        return value;
+    }
 
     // Sets the connection up for use; the connection must already be open on a
     // file that is an empty or usable database.
@@ -109,22 +196,31 @@ struct SqlitePreferenceStore::Impl {
         }
     }
 
-    // Steps a write statement once (autocommit: its own transaction, on disk
-    // when the step returns) and makes it ready for the next call.
+    // Steps a write statement once (outside a batch: its own transaction, on
+    // disk when the step returns) and makes it ready for the next call. The
+    // statement's write is in `pending`.
     void RunWrite(sqlite3_stmt* stmt) {
         const int rc = sqlite3_step(stmt);
         const std::string message = rc == SQLITE_DONE ? std::string() : ErrorText(db.get());
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
-        if (rc != SQLITE_DONE) {
-            throw std::runtime_error("preference store " + path.string() + ": " + message);
+        if (batchDepth > 0) {
+            // Its batch commits or rolls back later.
+            if (rc != SQLITE_DONE) ThrowForFile(path, message);
+            return;
         }
+        if (rc == SQLITE_DONE || KeptAfterAll()) {
+            ClearPending();
+            return;
+        }
+        ThrowForFile(path, message);
     }
 };
 
-SqlitePreferenceStore::SqlitePreferenceStore(const std::filesystem::path& path)
+SqlitePreferenceStore::SqlitePreferenceStore(const std::filesystem::path& path, Options options)
     : impl_(std::make_unique<Impl>()) {
     impl_->path = path;
+    impl_->vfs = std::move(options.vfs);
     // SQLite takes an empty file for a new database: say so rather than start
     // over without a word.
     std::error_code ec;
@@ -133,8 +229,9 @@ SqlitePreferenceStore::SqlitePreferenceStore(const std::filesystem::path& path)
                             " is empty (0 bytes): no progress can be read from it, a new game "
                             "starts");
     }
-    OpenedDatabase opened =
-        OpenChecked(path, kLabel, [&](sqlite3* db) { return FindDamage(db, path); });
+    OpenedDatabase opened = OpenChecked(
+        path, kLabel, [&](sqlite3* db) { return FindDamage(db, path); },
+        impl_->vfs.empty() ? nullptr : impl_->vfs.c_str());
     impl_->db = std::move(opened.db);
     movedAside_ = std::move(opened.movedAside);
     impl_->Configure();
@@ -151,86 +248,85 @@ std::filesystem::path SqlitePreferenceStore::SetAside(const std::filesystem::pat
 
 void SqlitePreferenceStore::BeginBatch() {
     std::lock_guard lock(impl_->mutex);
-    if (impl_->batchDepth++ > 0) return;
-    if (RunStatement(impl_->db.get(), "BEGIN IMMEDIATE") != SQLITE_OK) {
-        --impl_->batchDepth;
-        throw std::runtime_error("preference store " + impl_->path.string() +
-                                 ": cannot begin a batch: " + ErrorText(impl_->db.get()));
+    if (impl_->batchDepth > 0) {
+        ++impl_->batchDepth;
+        return;
     }
+    sqlite3* db = impl_->Connection();
+    if (RunStatement(db, "BEGIN IMMEDIATE") != SQLITE_OK) {
+        ThrowForFile(impl_->path, "cannot begin a batch: " + ErrorText(db));
+    }
+    impl_->batchDepth = 1;
+    impl_->ClearPending();
 }
 
 void SqlitePreferenceStore::CommitBatch() {
     std::lock_guard lock(impl_->mutex);
     if (impl_->batchDepth == 0) return;
     if (--impl_->batchDepth > 0) return;
-    if (RunStatement(impl_->db.get(), "COMMIT") != SQLITE_OK) {
-        const std::string message = ErrorText(impl_->db.get());
-        RunStatement(impl_->db.get(), "ROLLBACK");
-        throw std::runtime_error("preference store " + impl_->path.string() +
-                                 ": cannot commit a batch: " + message);
+    sqlite3* db = impl_->db.get();
+    if (RunStatement(db, "COMMIT") != SQLITE_OK) {
+        const std::string message = ErrorText(db);
+        RunStatement(db, "ROLLBACK");
+        if (impl_->KeptAfterAll()) return;
+        ThrowForFile(impl_->path, "cannot commit a batch: " + message);
     }
+    impl_->ClearPending();
 }
 
 void SqlitePreferenceStore::AbortBatch() {
     std::lock_guard lock(impl_->mutex);
     if (impl_->batchDepth == 0) return;
     impl_->batchDepth = 0;
-    RunStatement(impl_->db.get(), "ROLLBACK");
+    impl_->ClearPending();
+    if (impl_->db) RunStatement(impl_->db.get(), "ROLLBACK");
 }
 
 bool SqlitePreferenceStore::HasEntries() const {
     std::lock_guard lock(impl_->mutex);
     bool any = false;
-    RunQuery(impl_->db.get(), "SELECT 1 FROM entries LIMIT 1", [&](sqlite3_stmt*) { any = true; });
+    RunQuery(impl_->Connection(), "SELECT 1 FROM entries LIMIT 1",
+             [&](sqlite3_stmt*) { any = true; });
     return any;
 }
 
 void SqlitePreferenceStore::Set(std::string_view name, std::string_view value) {
     std::lock_guard lock(impl_->mutex);
+    impl_->Connection();
     sqlite3_stmt* stmt = impl_->upsert.get();
     BindText(stmt, 1, name);
     BindText(stmt, 2, value);
+    impl_->pending.insert_or_assign(std::string(name), std::string(value));
     impl_->RunWrite(stmt);
 }
 
 std::string SqlitePreferenceStore::Get(std::string_view name) const {
     std::lock_guard lock(impl_->mutex);
-    sqlite3_stmt* stmt = impl_->select.get();
-    BindText(stmt, 1, name);
-    const int rc = sqlite3_step(stmt);
-    std::string value;
-    if (rc == SQLITE_ROW) {
-        value = ColumnText(stmt, 0);
-    } else if (rc != SQLITE_DONE) {
-        // A read that failed is not an absent entry: reading it as the default
-        // would let the caller write that default back over the stored value.
-        std::string message = "preference store " + impl_->path.string() +
-                              ": reading failed: " + ErrorText(impl_->db.get());
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-        throw std::runtime_error(message);
-    }
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
-    return value;
+    impl_->Connection();
+    return impl_->ReadEntry(name).value_or(std::string());
 }
 
 void SqlitePreferenceStore::Delete(std::string_view name) {
     std::lock_guard lock(impl_->mutex);
+    impl_->Connection();
     sqlite3_stmt* stmt = impl_->remove.get();
     BindText(stmt, 1, name);
+    impl_->pending.insert_or_assign(std::string(name), std::nullopt);
     impl_->RunWrite(stmt);
 }
 
 void SqlitePreferenceStore::DeleteAll() {
     std::lock_guard lock(impl_->mutex);
+    impl_->Connection();
+    impl_->pending.clear();
+    impl_->pendingClearsAll = true;
     impl_->RunWrite(impl_->removeAll.get());
 }
 
 void SqlitePreferenceStore::Save() {
     std::lock_guard lock(impl_->mutex);
-    const int rc = sqlite3_wal_checkpoint_v2(impl_->db.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE,
-                                             nullptr, nullptr);
+    const int rc = sqlite3_wal_checkpoint_v2(impl_->Connection(), nullptr,
+                                             SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         // Nothing is lost: every write is already in the WAL on disk.
         platform_log::Error("preference store " + impl_->path.string() +

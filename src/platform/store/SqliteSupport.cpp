@@ -31,9 +31,9 @@ bool Exists(const fs::path& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
-Db OpenConnection(const fs::path& path, std::string_view label) {
+Db OpenConnection(const fs::path& path, std::string_view label, const char* vfs) {
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, vfs);
     Db db(raw);
     if (rc != SQLITE_OK) ThrowForFile(label, path, "cannot open: " + ErrorText(db.get()));
     sqlite3_extended_result_codes(db.get(), 1);
@@ -134,7 +134,8 @@ fs::path MoveAside(const fs::path& path, std::string_view label, std::string_vie
     return target;
 }
 
-OpenedDatabase OpenChecked(const fs::path& path, std::string_view label, const DamageCheck& check) {
+OpenedDatabase OpenChecked(const fs::path& path, std::string_view label, const DamageCheck& check,
+                           const char* vfs) {
     OpenedDatabase opened;
     std::error_code ec;
     const auto status = fs::symlink_status(path, ec);
@@ -142,7 +143,7 @@ OpenedDatabase OpenChecked(const fs::path& path, std::string_view label, const D
     const bool hasContent = fs::exists(status) && fs::file_size(path, ec) > 0 && !ec;
 
     if (hasContent) {
-        opened.db = OpenConnection(path, label);
+        opened.db = OpenConnection(path, label, vfs);
         // Closing a connection normally folds the WAL into the database and
         // deletes it; a damaged file must be moved aside as it was found.
         sqlite3_db_config(opened.db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -160,7 +161,7 @@ OpenedDatabase OpenChecked(const fs::path& path, std::string_view label, const D
     }
     if (!opened.db) {
         CreatePrivateFile(path, label);
-        opened.db = OpenConnection(path, label);
+        opened.db = OpenConnection(path, label, vfs);
     }
     return opened;
 }

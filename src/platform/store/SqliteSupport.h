@@ -81,8 +81,10 @@ struct OpenedDatabase {
 // place. A new file is created with mode 0600 first, so that the -wal and -shm
 // files, which copy its mode, are private too. Throws std::runtime_error
 // starting with `label` when no database can be opened there at all.
+// `vfs` names the SQLite VFS to open it with (a test's failing disk); none:
+// the default one.
 OpenedDatabase OpenChecked(const std::filesystem::path& path, std::string_view label,
-                           const DamageCheck& check);
+                           const DamageCheck& check, const char* vfs = nullptr);
 
 // journal_mode=WAL and synchronous=FULL: a commit is on disk when it returns.
 void ConfigureDurable(sqlite3* db, const std::filesystem::path& path, std::string_view label);
