@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -63,11 +64,18 @@ std::optional<std::pair<int, int>> ResourceCatalog::PngSize(const fs::path& file
 
 ResourceCatalog ResourceCatalog::Load(const fs::path& assetsDir) {
     const fs::path manifestFile = assetsDir / "manifest.json";
-    std::ifstream in(manifestFile);
+    std::ifstream in(manifestFile, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read the asset manifest " + manifestFile.string());
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return FromManifest(text, assetsDir);
+}
+
+ResourceCatalog ResourceCatalog::FromManifest(std::string_view manifestJson,
+                                              const fs::path& assetsDir) {
+    const fs::path manifestFile = assetsDir / "manifest.json";
     nlohmann::json manifest;
     try {
-        manifest = nlohmann::json::parse(in);
+        manifest = nlohmann::json::parse(manifestJson);
     } catch (const nlohmann::json::exception& e) {
         throw std::runtime_error(manifestFile.string() + ": not valid JSON (" + e.what() + ")");
     }

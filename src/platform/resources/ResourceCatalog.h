@@ -35,6 +35,11 @@ public:
     // file when it is missing or malformed. Pictures whose files are missing or
     // are not PNG are left out (and logged): they load as none.
     static ResourceCatalog Load(const std::filesystem::path& assetsDir);
+    // The same from the manifest's text, as if read from `assetsDir`/manifest.json:
+    // every file it names must lie inside `assetsDir` (the pictures are read
+    // from there for their sizes).
+    static ResourceCatalog FromManifest(std::string_view manifestJson,
+                                        const std::filesystem::path& assetsDir);
 
     // The sprite at `path`, or none when the path names no picture.
     SpriteRef LoadSprite(std::string_view path) const;

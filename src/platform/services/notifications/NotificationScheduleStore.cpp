@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/store/SqliteSupport.h"
 
@@ -101,6 +102,27 @@ std::optional<UtcTime> ParseUtcIso(std::string_view text) {
     return UtcTime{local->time_since_epoch()};
 }
 
+ScheduledEntry EntryFromRow(EntryRow row) {
+    ScheduledEntry e;
+    // As sqlite3_column_int reads it: the low 32 bits.
+    e.id = static_cast<int>(row.id);
+    e.channel = std::move(row.channel);
+    e.record.title = std::move(row.title);
+    e.record.text = std::move(row.text);
+    e.record.smallIcon = std::move(row.smallIcon);
+    e.record.largeIcon = std::move(row.largeIcon);
+    e.fireUtc = UtcTime{seconds{row.fireUtc}};
+    // The local reading is only what it was computed for; the instant decides.
+    e.record.fireTime =
+        ParseLocalReading(row.fireLocal).value_or(local_seconds{e.fireUtc.time_since_epoch()});
+    e.delivered = row.state == "delivered";
+    if (row.deliveredUtc) e.deliveredUtc = UtcTime{seconds{*row.deliveredUtc}};
+    e.revision = row.revision;
+    if (row.notBefore) e.notBefore = UtcTime{seconds{*row.notBefore}};
+    if (row.trayId) e.trayId = static_cast<std::uint32_t>(*row.trayId);
+    return e;
+}
+
 struct NotificationScheduleStore::Impl {
     std::string path;
     Db db;
@@ -139,31 +161,30 @@ struct NotificationScheduleStore::Impl {
         if (rc != SQLITE_DONE) Fail("cannot run");
     }
 
-    static ScheduledEntry ReadEntry(sqlite3_stmt* s) {
-        ScheduledEntry e;
-        e.id = sqlite3_column_int(s, 0);
-        e.channel = ColumnText(s, 1);
-        e.record.title = ColumnText(s, 2);
-        e.record.text = ColumnText(s, 3);
-        e.record.smallIcon = ColumnText(s, 4);
-        e.record.largeIcon = ColumnText(s, 5);
-        e.fireUtc = UtcTime{seconds{sqlite3_column_int64(s, 6)}};
-        // The local reading is only what it was computed for; the instant decides.
-        e.record.fireTime = ParseLocalReading(ColumnText(s, 7))
-                                .value_or(local_seconds{e.fireUtc.time_since_epoch()});
-        e.delivered = ColumnText(s, 8) == "delivered";
-        if (auto v = ColumnOptional(s, 9)) e.deliveredUtc = UtcTime{seconds{*v}};
-        e.revision = sqlite3_column_int64(s, 10);
-        if (auto v = ColumnOptional(s, 11)) e.notBefore = UtcTime{seconds{*v}};
-        if (auto v = ColumnOptional(s, 12)) e.trayId = static_cast<std::uint32_t>(*v);
-        return e;
+    // The columns in the order of kEntryColumns.
+    static EntryRow ReadEntryRow(sqlite3_stmt* s) {
+        EntryRow row;
+        row.id = sqlite3_column_int64(s, 0);
+        row.channel = ColumnText(s, 1);
+        row.title = ColumnText(s, 2);
+        row.text = ColumnText(s, 3);
+        row.smallIcon = ColumnText(s, 4);
+        row.largeIcon = ColumnText(s, 5);
+        row.fireUtc = sqlite3_column_int64(s, 6);
+        row.fireLocal = ColumnText(s, 7);
+        row.state = ColumnText(s, 8);
+        row.deliveredUtc = ColumnOptional(s, 9);
+        row.revision = sqlite3_column_int64(s, 10);
+        row.notBefore = ColumnOptional(s, 11);
+        row.trayId = ColumnOptional(s, 12);
+        return row;
     }
 
     std::vector<ScheduledEntry> Entries(const std::string& where,
                                         const std::function<void(sqlite3_stmt*)>& bind) const {
         std::vector<ScheduledEntry> out;
         Run(std::string("SELECT ") + kEntryColumns + " FROM entries " + where, bind,
-            [&](sqlite3_stmt* s) { out.push_back(ReadEntry(s)); });
+            [&](sqlite3_stmt* s) { out.push_back(EntryFromRow(ReadEntryRow(s))); });
         return out;
     }
 };

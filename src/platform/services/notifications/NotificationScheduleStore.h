@@ -37,6 +37,28 @@ struct ScheduledEntry {
     std::optional<std::uint32_t> trayId;  // the desktop's id of the shown notification
 };
 
+// One row of entries as SQLite hands its columns over, before any meaning is
+// given to them. The file may have been edited or damaged: any values at all.
+struct EntryRow {
+    std::int64_t id = 0;
+    std::string channel;
+    std::string title;
+    std::string text;
+    std::string smallIcon;
+    std::string largeIcon;
+    std::int64_t fireUtc = 0;
+    std::string fireLocal;
+    std::string state;
+    std::optional<std::int64_t> deliveredUtc;
+    std::int64_t revision = 0;
+    std::optional<std::int64_t> notBefore;
+    std::optional<std::int64_t> trayId;
+};
+
+// The entry a row stands for. Never fails: the instant decides over a local
+// reading that does not parse, and any state but "delivered" is scheduled.
+ScheduledEntry EntryFromRow(EntryRow row);
+
 struct StoredPermission {
     PermissionStatus status = PermissionStatus::NotRequested;
     int refusals = 0;
