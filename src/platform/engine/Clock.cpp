@@ -5,9 +5,13 @@
 namespace vornel {
 
 std::chrono::seconds SystemUtcOffset(UtcTime when) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(when);
+    // Straight from the seconds: to_time_t goes through the system clock's
+    // nanoseconds, which overflow before 1678 and after 2261, and an instant
+    // read from a file may be any number at all.
+    const std::time_t t = static_cast<std::time_t>(when.time_since_epoch().count());
     std::tm local{};
-    localtime_r(&t, &local);
+    // Past the years a struct tm can hold: no zone to speak of.
+    if (localtime_r(&t, &local) == nullptr) return std::chrono::seconds{0};
     return std::chrono::seconds{local.tm_gmtoff};
 }
 
