@@ -376,7 +376,6 @@ Settings Settings::Load(const fs::path& file) {
 Settings Settings::Parse(std::string_view text, std::string_view origin) {
     Settings settings;
     constexpr std::string_view kBom = "\xEF\xBB\xBF";
-    if (text.starts_with(kBom)) text.remove_prefix(kBom.size());
 
     std::string section;
     std::size_t lineNumber = 0;
@@ -386,6 +385,10 @@ Settings Settings::Parse(std::string_view text, std::string_view origin) {
         std::string_view line = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         line = Trim(line);  // also drops the '\r' of CRLF
+        // A byte order mark opens the file, or a line where files were joined
+        // together; it is never part of a key (ToText would write such a key
+        // first, where it would read back as the file's mark).
+        while (line.starts_with(kBom)) line = Trim(line.substr(kBom.size()));
 
         if (line.empty() || line.front() == ';' || line.front() == '#') continue;
         // Never quote the line itself: secrets.ini goes through here.

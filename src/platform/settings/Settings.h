@@ -5,7 +5,8 @@
 // Keys and values are trimmed of surrounding white space, a value may contain
 // '=', and a value wrapped in double quotes loses them (that is how surrounding
 // spaces are kept). Keys before the first [section] belong to section "".
-// CRLF line ends and a UTF-8 byte order mark are accepted.
+// CRLF line ends and UTF-8 byte order marks (at the start of the file, or of a
+// line where files were joined) are accepted.
 
 #include <filesystem>
 #include <map>
