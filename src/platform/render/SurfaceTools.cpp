@@ -90,6 +90,23 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> JpegSize(const unsigned c
     return std::nullopt;
 }
 
+// True when every chunk of a PNG lies inside the bytes, up to and with IEND.
+// SDL_image's reader ignores a short read, so on a file cut short, or with a
+// chunk longer than what is left, libpng would go on over stale bytes past the
+// end, and can loop there for ever.
+bool PngChunksInside(const unsigned char* p, std::size_t size) {
+    static constexpr std::array<unsigned char, 4> kEnd{'I', 'E', 'N', 'D'};
+    std::size_t at = 8;        // after the signature
+    while (size - at >= 12) {  // length, type and CRC
+        const std::size_t length = BigEndian32(&p[at]);
+        if (length > size - at - 12) return false;
+        const bool end = std::equal(kEnd.begin(), kEnd.end(), &p[at + 4]);
+        at += 12 + length;
+        if (end) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 sdl::SurfacePtr DecodePicture(const unsigned char* data, std::size_t size, int maxSide,
@@ -106,6 +123,10 @@ sdl::SurfacePtr DecodePicture(const unsigned char* data, std::size_t size, int m
         // The IHDR chunk comes first: its width and height are at 16 and 20.
         if (BigEndian32(&data[16]) > limit || BigEndian32(&data[20]) > limit) {
             error = "picture too large";
+            return nullptr;
+        }
+        if (!PngChunksInside(data, size)) {
+            error = "a PNG cut short (a chunk runs past the end, or no IEND)";
             return nullptr;
         }
     } else {
