@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
+#include "platform/crypto/Crypto.h"
 #include "platform/store/SqliteSupport.h"
 
 namespace vornel {
@@ -57,6 +59,32 @@ std::optional<std::string> FindForeignShape(sqlite3* db) {
     return std::nullopt;
 }
 
+// The text with U+FFFD in place of every byte that does not begin a
+// well-formed UTF-8 sequence: a damaged text still shows, and is still one
+// that the JSON listing and the desktop's notification server take.
+std::string ValidUtf8(std::string text) {
+    const auto bytes = [&](std::size_t at, std::size_t n) {
+        return std::span(reinterpret_cast<const std::uint8_t*>(text.data()) + at, n);
+    };
+    if (crypto::IsValidUtf8(bytes(0, text.size()))) return text;
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        // The one code point starting here is the shortest well-formed run.
+        std::size_t length = 0;
+        for (std::size_t n = 1; n <= 4 && i + n <= text.size() && length == 0; ++n) {
+            if (crypto::IsValidUtf8(bytes(i, n))) length = n;
+        }
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out.append(text, i, length);
+            i += length;
+        }
+    }
+    return out;
+}
+
 std::optional<std::int64_t> ColumnOptional(sqlite3_stmt* stmt, int column) {
     if (sqlite3_column_type(stmt, column) == SQLITE_NULL) return std::nullopt;
     return sqlite3_column_int64(stmt, column);
@@ -106,11 +134,11 @@ ScheduledEntry EntryFromRow(EntryRow row) {
     ScheduledEntry e;
     // As sqlite3_column_int reads it: the low 32 bits.
     e.id = static_cast<int>(row.id);
-    e.channel = std::move(row.channel);
-    e.record.title = std::move(row.title);
-    e.record.text = std::move(row.text);
-    e.record.smallIcon = std::move(row.smallIcon);
-    e.record.largeIcon = std::move(row.largeIcon);
+    e.channel = ValidUtf8(std::move(row.channel));
+    e.record.title = ValidUtf8(std::move(row.title));
+    e.record.text = ValidUtf8(std::move(row.text));
+    e.record.smallIcon = ValidUtf8(std::move(row.smallIcon));
+    e.record.largeIcon = ValidUtf8(std::move(row.largeIcon));
     e.fireUtc = UtcTime{seconds{row.fireUtc}};
     // The local reading is only what it was computed for; the instant decides.
     e.record.fireTime =

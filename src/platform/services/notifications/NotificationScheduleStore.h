@@ -56,7 +56,8 @@ struct EntryRow {
 };
 
 // The entry a row stands for. Never fails: the instant decides over a local
-// reading that does not parse, and any state but "delivered" is scheduled.
+// reading that does not parse, any state but "delivered" is scheduled, and a
+// text that is not UTF-8 reads with U+FFFD for each byte that is not.
 ScheduledEntry EntryFromRow(EntryRow row);
 
 struct StoredPermission {
