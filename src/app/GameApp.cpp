@@ -1,6 +1,7 @@
 #include "app/GameApp.h"
 
 #include "app/Gallery.h"
+#include "app/GamepadControls.h"
 #include "app/GamesCatalog.h"
 #include "app/NotificationCommands.h"
 #include "app/ScriptedPresses.h"
@@ -236,6 +237,7 @@ struct GameApp::Impl {
     Game* game = nullptr;
     std::unique_ptr<LinkOpener> links;
     std::unique_ptr<PointerInput> input;
+    std::unique_ptr<GamepadControls> gamepad;
     ScreenMetrics screen;
     // The local-notification service and what it is made of.
     std::unique_ptr<NotificationScheduleStore> notificationStore;
@@ -414,6 +416,10 @@ GameApp::GameApp(const CommandLine& options) : impl_(std::make_unique<Impl>(opti
         if (key == "m") PressNow("Bet Max Button");
         if (key == "f1") game().ShowPayTable();
     };
+    // The pad presses the same way (GamepadControls lists its buttons).
+    impl_->gamepad = std::make_unique<GamepadControls>(
+        impl_->engine->root(), *impl_->input, [this](std::string_view name) { PressNow(name); },
+        [this] { return impl_->WindowSizeInUnits(); });
 }
 GameApp::~GameApp() = default;
 
@@ -478,6 +484,18 @@ void GameApp::KeyPressed(std::string_view name) {
         if (impl_->textInput.Key(key)) return;
         if (keyHandler) keyHandler(key);
     });
+}
+
+void GameApp::PadInput(const PadEvent& event) {
+    impl_->engine->PostEvent([this, event] { impl_->gamepad->Handle(event); });
+}
+
+void GameApp::PointerUsed() {
+    impl_->engine->PostEvent([this] { impl_->gamepad->PointerUsed(); });
+}
+
+GamepadControls& GameApp::gamepad() {
+    return *impl_->gamepad;
 }
 
 void GameApp::TypeText(std::string_view utf8, bool fromKeyboard) {

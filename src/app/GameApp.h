@@ -22,6 +22,8 @@ class CurlHttpClient;
 class LocalGamesService;
 class LocalNotificationCenter;
 class PointerInput;
+class GamepadControls;
+struct PadEvent;
 class Settings;
 class WallClock;
 struct ScreenMetrics;
@@ -84,6 +86,14 @@ class GameApp {
     // it arrives in the next frame's input step. "?" with no field opens the
     // pay table; other text with none is reported, unless `fromKeyboard`.
     void TypeText(std::string_view utf8, bool fromKeyboard = false);
+    // What a game pad did (the window's pads, or a test's). Like a key, it
+    // reaches the pad's controls in the input step of the next frame.
+    void PadInput(const PadEvent& event);
+    // The player clicked or touched the window: the pad's focus hides until
+    // the pad moves it again.
+    void PointerUsed();
+    // What the pad's buttons do, and its focus.
+    GamepadControls& gamepad();
     // The --press presses that pressed nothing (each reported on stderr).
     int MissedPresses() const;
     // One line of the state, for the headless run.

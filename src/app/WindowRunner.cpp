@@ -43,7 +43,8 @@ int WindowRunner::Run(GameApp& app) {
     // engine expects changes to the tree from outside. The input belongs to
     // the app, which outlives the engine's queue.
     PointerInput* input = &app.input();
-    window.events.pointerDown = [&engine, input](Vec2 p) {
+    window.events.pointerDown = [&engine, &app, input](Vec2 p) {
+        app.PointerUsed();  // the pad's focus makes way for the mouse
         engine.PostEvent([input, p] { input->PointerDown(p); });
     };
     window.events.pointerMove = [&engine, input](Vec2 p) {
@@ -56,6 +57,7 @@ int WindowRunner::Run(GameApp& app) {
     window.events.key = [&](std::string_view name) { app.KeyPressed(name); };
     window.events.escape = [&] { return app.CloseTopScreen(); };
     window.events.text = [&](std::string_view utf8) { app.TypeText(utf8, true); };
+    window.events.pad = [&](const PadEvent& event) { app.PadInput(event); };
 
     const std::filesystem::path* screenshot = nullptr;
     bool saved = true;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "platform/input/Gamepads.h"
 #include "platform/render/FrameSignature.h"
 #include "platform/render/NodeRenderer.h"
 #include "platform/render/SdlHandles.h"
@@ -41,6 +42,8 @@ struct GameWindow::Impl {
     int windowedW = 0, windowedH = 0;  // the size before full screen
     bool fastPath = true;
     bool skipped = false;
+
+    Gamepads pads;  // plugged in and out while the game runs
 };
 
 GameWindow::GameWindow(const std::string& title, int width, int height)
@@ -278,10 +281,18 @@ bool GameWindow::PumpEvents(float orthographicSize) {
                 s.finger.reset();
                 send(events.pointerUp, fromFinger(e.tfinger.x, e.tfinger.y));
                 break;
+            case SDL_CONTROLLERDEVICEADDED:
+            case SDL_CONTROLLERDEVICEREMOVED:
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+            case SDL_CONTROLLERAXISMOTION:
+                s.pads.Handle(e, events.pad);
+                break;
             default:
                 break;
         }
     }
+    s.pads.Repeat(SDL_GetTicks64(), events.pad);
     return open;
 }
 
@@ -321,8 +332,9 @@ void GameWindow::Pace(int fps, bool idle) {
         return;
     }
     if (now < next) {
-        // Asleep until the next frame is due, or at once when input comes.
-        SDL_WaitEventTimeout(nullptr, static_cast<int>((next - now) * 1000 / frequency));
+        // Asleep until the next frame is due, or at once when input comes (a
+        // pad's too) or a direction held on a pad is due to move again.
+        impl_->pads.WaitForEvents(static_cast<int>((next - now) * 1000 / frequency));
     }
     next += period;
 }

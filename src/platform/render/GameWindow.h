@@ -14,6 +14,7 @@
 
 #include "platform/engine/Geometry.h"
 #include "platform/engine/Math.h"
+#include "platform/input/PadEvent.h"
 
 namespace vornel {
 
@@ -36,6 +37,8 @@ struct WindowEvents {
     std::function<bool()> escape;
     // Text typed, UTF-8 (a character, or a composed word from an input method).
     std::function<void(std::string_view)> text;
+    // A game pad plugged in or out, a button pressed, a direction pushed or held.
+    std::function<void(const PadEvent&)> pad;
 };
 
 class GameWindow {
