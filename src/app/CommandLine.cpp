@@ -118,6 +118,9 @@ std::optional<int> CommandLine::Parse(int argc, const char* const* argv, Command
     app.footer(
         "Keys in the window: Space spins, B bets one, M bets the most and spins, F11 or "
         "Alt+Enter toggles full screen, Escape quits.\n"
+        "Game pad: A spins (or presses the button with the focus), X bets one, Y bets the most "
+        "and spins, Start opens the settings, B closes the popup on top (never the game); the "
+        "D-pad or the left stick moves the focus over the buttons.\n"
         "Exit status: 0 done, 1 the game could not run (no display, another copy on the data "
         "directory, a file it cannot use, a --press that found nothing), 2 a wrong command line.");
     try {
