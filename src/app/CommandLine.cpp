@@ -116,8 +116,9 @@ std::optional<int> CommandLine::Parse(int argc, const char* const* argv, Command
         ->excludes(listOpt);
 
     app.footer(
-        "Keys in the window: Space spins, B bets one, M bets the most and spins, F11 or "
-        "Alt+Enter toggles full screen, Escape quits.\n"
+        "Keys in the window: Space spins, B bets one, M bets the most and spins, F1 or ? "
+        "shows the pay table, F11 or Alt+Enter toggles full screen, Escape closes the pay "
+        "table or quits.\n"
         "Game pad: A spins (or presses the button with the focus), X bets one, Y bets the most "
         "and spins, Start opens the settings, B closes the popup on top (never the game); the "
         "D-pad or the left stick moves the focus over the buttons.\n"
