@@ -107,6 +107,20 @@ class FullDiskVfsTest : public testing::GameFixture {
     // the database and its WAL as they are on disk, opened afresh (SQLite
     // recovers the WAL from the file alone), after its integrity check.
     Entries ReadAfresh() {
+        Entries entries;
+        OpenAfresh([&](SqlitePreferenceStore& reopened) {
+            SecurityPrefs::Uninstall();
+            SecurityPrefs::Install(reopened, testing::kTestSecrets);
+            for (const char* key : kKeys) entries[key] = SecurityPrefs::GetString(key, "");
+            entries["(any entry)"] = reopened.HasEntries() ? "yes" : "";
+            SecurityPrefs::Uninstall();
+        });
+        if (db) SecurityPrefs::Install(*db, testing::kTestSecrets);
+        return entries;
+    }
+
+    // The copy a new start would read, opened on the default VFS.
+    void OpenAfresh(const std::function<void(SqlitePreferenceStore&)>& read) {
         const fs::path copyDir = dir / "afresh";
         fs::remove_all(copyDir);
         fs::create_directory(copyDir);
@@ -116,19 +130,11 @@ class FullDiskVfsTest : public testing::GameFixture {
             if (fs::exists(from)) fs::copy_file(from, copy.string() + suffix);
         }
         EXPECT_EQ(IntegrityCheck(copy), "ok");
-
-        Entries entries;
         {
             SqlitePreferenceStore reopened(copy);
-            SecurityPrefs::Uninstall();
-            SecurityPrefs::Install(reopened, testing::kTestSecrets);
-            for (const char* key : kKeys) entries[key] = SecurityPrefs::GetString(key, "");
-            entries["(any entry)"] = reopened.HasEntries() ? "yes" : "";
-            SecurityPrefs::Uninstall();
+            read(reopened);
         }
-        if (db) SecurityPrefs::Install(*db, testing::kTestSecrets);
         fs::remove_all(copyDir);
-        return entries;
     }
 
     static std::string IntegrityCheck(const fs::path& file) {
@@ -386,6 +392,87 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"second_start_full", Operation::SecondStart, kFullDisk},
                       FailureCase{"second_start_ioerr", Operation::SecondStart, kBrokenDisk}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The store itself: a call that failed kept nothing, one that returned all ----
+
+// A commit can fail after its WAL frames reached the file (its sync failed):
+// the next start would still read it. The store looks, and answers as the
+// file holds it, so its caller never believes the wrong one.
+TEST_F(FullDiskVfsTest, AFailedStoreCallKeptNothingAndOneThatReturnedKeptAll) {
+    using Names = std::map<std::string, std::string>;
+    const Names before{{"a", "1"}, {"b", "2"}};
+    struct Call {
+        const char* name;
+        std::function<void(SqlitePreferenceStore&)> run;
+        Names after;
+    };
+    const Call calls[] = {
+        {"set", [](SqlitePreferenceStore& s) { s.Set("a", "10"); }, {{"a", "10"}, {"b", "2"}}},
+        {"new entry",
+         [](SqlitePreferenceStore& s) { s.Set("c", "3"); },
+         {{"a", "1"}, {"b", "2"}, {"c", "3"}}},
+        {"delete", [](SqlitePreferenceStore& s) { s.Delete("a"); }, {{"b", "2"}}},
+        {"delete all", [](SqlitePreferenceStore& s) { s.DeleteAll(); }, {}},
+        {"batch",
+         [](SqlitePreferenceStore& s) {
+             s.BeginBatch();
+             try {
+                 s.Set("a", "10");
+                 s.Delete("b");
+                 s.Set("c", "3");
+                 s.CommitBatch();
+             } catch (...) {
+                 s.AbortBatch();
+                 throw;
+             }
+         },
+         {{"a", "10"}, {"c", "3"}}},
+    };
+    const auto read = [](const SqlitePreferenceStore& s) {
+        Names names;
+        for (const char* name : {"a", "b", "c", "d"}) {
+            if (std::string value = s.Get(name); !value.empty()) names[name] = value;
+        }
+        return names;
+    };
+
+    for (const Call& call : calls) {
+        for (int n = 0;; ++n) {
+            ASSERT_LT(n, kMaxFailurePoints);
+            SCOPED_TRACE(std::string(call.name) + ", failing after " + std::to_string(n));
+            Wipe();
+            db = std::make_unique<SqlitePreferenceStore>(
+                StorePath(), SqlitePreferenceStore::Options{FailingVfs::kName});
+            for (const auto& [name, value] : before) db->Set(name, value);
+
+            vfs.FailAfter(n, SQLITE_FULL);
+            bool threw = false;
+            try {
+                call.run(*db);
+            } catch (const std::runtime_error& e) {
+                threw = true;
+                EXPECT_NE(std::string(e.what()).find("disk is full"), std::string::npos)
+                    << e.what();
+            }
+            const bool reached = vfs.failures() > 0;
+            const Names expected = threw ? before : call.after;
+            EXPECT_EQ(read(*db), expected) << "the store's own answer";
+            OpenAfresh([&](SqlitePreferenceStore& s) {
+                EXPECT_EQ(read(s), expected) << "what the next start reads";
+            });
+
+            // Space again: the store goes on on the same connection.
+            vfs.SpaceIsBack();
+            db->Set("d", "4");
+            Names withD = expected;
+            withD["d"] = "4";
+            OpenAfresh([&](SqlitePreferenceStore& s) { EXPECT_EQ(read(s), withD); });
+            db.reset();
+            EXPECT_EQ(IntegrityCheck(StorePath()), "ok");
+            if (HasFatalFailure() || !reached) break;
+        }
+    }
+}
 
 // ---- Every other write the player can cause, on a full disk ----
 
