@@ -407,7 +407,9 @@ TEST_F(FreeCreditsTest, TheSettingsTreeAndItsTwoSmallButtons) {
                                    "Leaderboard Desc", "Leaderboard", "Review Desc", "Star",
                                    "Star", "Star", "Star", "Star", "Review", "Leaderboard",
                                    "LeaderboardButton", "Version", "Privacy Options",
-                                   "Notifications"));
+                                   "Notifications",
+                                   // ours, after the machine's own
+                                   "Pay Table Button", "Reduce Motion"));
     std::vector<float> starX;
     for (const auto& child : popup->children()) {
         if (child->name() == "Star") starX.push_back(child->localPosition.x);
