@@ -1,5 +1,6 @@
 #include "platform/services/notifications/NotificationScheduleStore.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -93,6 +94,12 @@ std::optional<std::int64_t> ColumnOptional(sqlite3_stmt* stmt, int column) {
 }  // namespace
 
 std::string FormatLocalReading(local_seconds local) {
+    // A stored instant may be any number at all: outside the years a reading
+    // can hold, the nearest bound (which also keeps the arithmetic in range).
+    constexpr local_seconds kFirst{local_days{year{1} / January / 1}};
+    constexpr local_seconds kLast{local_days{year{9999} / December / 31} + hours{23} +
+                                  minutes{59} + seconds{59}};
+    local = std::clamp(local, kFirst, kLast);
     const auto day = floor<days>(local);
     const year_month_day ymd{day};
     const hh_mm_ss hms{local - day};
@@ -115,7 +122,9 @@ std::optional<local_seconds> ParseLocalReading(std::string_view text) {
     }
     const year_month_day ymd{year{y}, month(static_cast<unsigned>(mo)),
                              day(static_cast<unsigned>(d))};
-    if (!ymd.ok() || h > 23 || mi > 59 || s > 59 || h < 0 || mi < 0 || s < 0) return std::nullopt;
+    if (!ymd.ok() || y < 1 || h > 23 || mi > 59 || s > 59 || h < 0 || mi < 0 || s < 0) {
+        return std::nullopt;
+    }
     return local_days{ymd} + hours{h} + minutes{mi} + seconds{s};
 }
 

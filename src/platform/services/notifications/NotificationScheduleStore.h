@@ -112,10 +112,11 @@ class NotificationScheduleStore {
     std::filesystem::path movedAside_;
 };
 
-// "2026-12-24T09:30:00" and back; none for any other text.
+// "2026-12-24T09:30:00" and back; none for any other text. The years are 1 to
+// 9999: a reading outside them is written as the nearest of those bounds.
 std::string FormatLocalReading(std::chrono::local_seconds local);
 std::optional<std::chrono::local_seconds> ParseLocalReading(std::string_view text);
-// "2026-12-24T09:30:00Z".
+// "2026-12-24T09:30:00Z", with the same bounds.
 std::string FormatUtcIso(UtcTime utc);
 std::optional<UtcTime> ParseUtcIso(std::string_view text);
 
