@@ -104,6 +104,20 @@ void PlaceFrame(Node& frame, Vec2 inner, float width) {
     bars[3]->localPosition = {dx, 0.0f, 0.0f};
 }
 
+// The first interactable button in drawing order that does not close the
+// screen; else the first interactable one; else the first.
+Node* FirstButton(Node& root) {
+    const std::vector<Node*> buttons = ReachableButtons(root);
+    const Node* close = CloseButton(root);
+    for (Node* b : buttons) {
+        if (b != close && b->button->interactable) return b;
+    }
+    for (Node* b : buttons) {
+        if (b->button->interactable) return b;
+    }
+    return buttons.empty() ? nullptr : buttons.front();
+}
+
 }  // namespace
 
 std::optional<std::size_t> NearestInDirection(const WorldRect& from,
@@ -233,24 +247,6 @@ Node* CloseButton(Node& root) {
 void GamepadFocus::Update(const FrameTime&) {
     Refresh();
 }
-
-namespace {
-
-// The first interactable button in drawing order that does not close the
-// screen; else the first interactable one; else the first.
-Node* FirstButton(Node& root) {
-    const std::vector<Node*> buttons = ReachableButtons(root);
-    const Node* close = CloseButton(root);
-    for (Node* b : buttons) {
-        if (b != close && b->button->interactable) return b;
-    }
-    for (Node* b : buttons) {
-        if (b->button->interactable) return b;
-    }
-    return buttons.empty() ? nullptr : buttons.front();
-}
-
-}  // namespace
 
 void GamepadFocus::Remember() {
     if (Alive(button_, buttonLife_) == nullptr) return;
