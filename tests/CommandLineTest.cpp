@@ -79,7 +79,8 @@ TEST_F(Programs, ExplainThemselvesAndReportBadInput) {
     EXPECT_EQ(help.exitCode, 0);
     for (const char* option :
          {"--data-dir", "--settings", "--seed", "--headless", "--frames", "Space spins", "F11",
-          "Escape quits", "Game pad: A spins", "Exit status"}) {
+          "F1 or ? shows the pay table", "Escape closes the pay table or quits",
+          "Game pad: A spins", "Exit status"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     const Result version = Execute(std::string(VORNEL_SLOTS_PATH) + " --version");
