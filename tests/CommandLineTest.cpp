@@ -107,7 +107,11 @@ TEST_F(Programs, ExplainThemselvesAndReportBadInput) {
                          Bad{"--seed 18446744073709551616", "--seed must be a whole number"},
                          Bad{"--dpi nan", "--dpi must be a number more than 0"},
                          Bad{"--dpi -3", "--dpi must be a number more than 0"},
-                         Bad{"--window 12", "--window wants WxH"}}) {
+                         Bad{"--window 12", "--window wants WxH"},
+                         Bad{"--fps 0", "--fps must be a whole number from 1 to 1000"},
+                         Bad{"--fps 59.94", "--fps must be a whole number from 1 to 1000"},
+                         Bad{"--long-frame 300:0", "--long-frame: wants FRAME:SECONDS"},
+                         Bad{"--press 'Spin Button@-1s'", "--press: wants NAME@FRAME"}}) {
         const Result r = Execute(Slots(b.args));
         EXPECT_EQ(r.exitCode, 2) << b.args;
         EXPECT_NE(r.out.find(b.says), std::string::npos) << b.args << ": " << r.out;
@@ -223,6 +227,24 @@ TEST_F(Programs, PressesAndGalleriesAreChecked) {
     const Result late = Execute(Slots("--frames 2 --press 'Spin Button@3'"));
     EXPECT_EQ(late.exitCode, 1);
     EXPECT_NE(late.out.find("the run ended at frame 2"), std::string::npos) << late.out;
+    // Timed presses: the same rules, on the game clock that --fps and --long-frame set.
+    const Result missingTimed = Execute(Slots("--frames 2 --press 'No Such Button@0s'"));
+    EXPECT_EQ(missingTimed.exitCode, 1);
+    EXPECT_NE(missingTimed.out.find("\"No Such Button@0s\": no node"), std::string::npos)
+        << missingTimed.out;
+    const Result lateTimed =
+        Execute(Slots("--fps 30 --frames 30 --long-frame 10:0.5 --press 'Spin Button@1.25s'"));
+    EXPECT_EQ(lateTimed.exitCode, 1);
+    // 29 frames of 1/30 s and the 0.25 s the game counts of the long one.
+    EXPECT_NE(lateTimed.out.find("the run ended at 1.217 s of game time (frame 30)"),
+              std::string::npos)
+        << lateTimed.out;
+    EXPECT_EQ(Execute(Slots("--fps 30 --frames 38 --long-frame 10:0.5 "
+                            "--press 'Spin Button@1.25s'"))
+                  .exitCode,
+              0);
+    EXPECT_EQ(Execute(std::string(VORNEL_SLOTS_PATH) + " --fps 30 --frames 2").exitCode, 2)
+        << "--fps is for headless runs";
     EXPECT_EQ(Execute(Slots("--frames 2 --gallery nothing")).exitCode, 2);
     for (const char* page : {"widgets", "dialogs"}) {
         const fs::path png = dir / (std::string(page) + ".png");

@@ -129,6 +129,38 @@ TEST_F(Widgets, NumberCountsUpInGrowingStepsEverySixthFrame) {
     }
 }
 
+// The steps go by game time: a count-up lasts as long at any frame rate, and
+// a long frame takes the steps it spans instead of one.
+TEST(NumberTiming, ACountUpLastsTheSameGameTimeAtAnyFrameRate) {
+    struct Rate {
+        const char* name;
+        double frame;
+        int longFrame;  // this frame lasts 0.25 s (0: none)
+    };
+    for (const Rate& r :
+         {Rate{"30 fps", 1.0 / 30, 0}, Rate{"60 fps", 1.0 / 60, 0}, Rate{"144 fps", 1.0 / 144, 0},
+          Rate{"60 fps, a 0.25 s frame", 1.0 / 60, 40}}) {
+        SCOPED_TRACE(r.name);
+        SeededRandom random{1};
+        ManualWallClock clock{UtcTime{}};
+        Engine engine{random, clock};
+        Node& label = engine.root().AddChild(std::make_unique<Node>("Credit Label"));
+        label.text.emplace();
+        Number& number = label.AddBehaviour<Number>();
+        int steps = 0;
+        double doneAt = 0;
+        number.SetNumberWithAnimation(
+            100, [&] { doneAt = engine.time(); }, [&] { ++steps; });
+        for (int frame = 1; doneAt == 0 && frame < 5000; ++frame) {
+            engine.RunFrame(frame == r.longFrame ? 0.25 : r.frame);
+        }
+        EXPECT_EQ(steps, 26);
+        // 26 steps of 0.1 s, on the first frame that reaches the last one.
+        EXPECT_GE(doneAt, 2.6 - 1e-9);
+        EXPECT_LT(doneAt, 2.6 + r.frame);
+    }
+}
+
 TEST(NumberSteps, ChangeExactlyAtTheirThresholds) {
     const std::pair<std::int64_t, std::int64_t> cases[] = {
         {1001, 321}, {1000, 123}, {301, 123}, {300, 31}, {101, 31}, {100, 13},

@@ -60,7 +60,7 @@ std::optional<int> CommandLine::Parse(int argc, const char* const* argv, Command
     auto* seedOpt = app.add_option("--seed", seedText,
                                    "Seed of the random generator, 0 to 18446744073709551615 "
                                    "(repeatable games)");
-    app.add_flag("--headless", out.headless, "Run without a window or sound");
+    auto* headlessOpt = app.add_flag("--headless", out.headless, "Run without a window or sound");
     app.add_flag("--frame-stats", out.frameStats,
                  "At the end of a window run, print the frame-to-frame times: p50, p99, max");
     app.add_flag("--full-redraw", out.fullRedraw,
@@ -69,16 +69,36 @@ std::optional<int> CommandLine::Parse(int argc, const char* const* argv, Command
     auto* framesOpt =
         app.add_option("--frames", framesText, "Run this many frames (1 or more), then quit");
     app.add_option("--press", out.presses,
-                   "Press the node named NAME at frame FRAME, as a click would (repeatable): "
-                   "--press \"Spin Button@60\"")
+                   "Press the node named NAME at frame FRAME, or in the first frame whose game "
+                   "clock reaches SECONDS, as a click would (repeatable): "
+                   "--press \"Spin Button@60\", --press \"Spin Button@2.5s\"")
         ->check([](const std::string& v) {
-            return ScriptedPress::Parse(v) ? std::string() : "wants NAME@FRAME with FRAME >= 1";
+            return ScriptedPress::Parse(v) ? std::string()
+                                           : "wants NAME@FRAME with FRAME >= 1, or "
+                                             "NAME@SECONDSs with SECONDS >= 0 (such as 2.5s)";
         });
     app.add_option("--type", out.typed,
-                   "Type TEXT into the text field that has the focus at frame FRAME, as the "
-                   "keyboard would (repeatable): --type \"Ann@30\"")
+                   "Type TEXT into the text field that has the focus at frame FRAME (or at "
+                   "SECONDSs of game time), as the keyboard would (repeatable): --type \"Ann@30\"")
         ->check([](const std::string& v) {
-            return ScriptedPress::Parse(v) ? std::string() : "wants TEXT@FRAME with FRAME >= 1";
+            return ScriptedPress::Parse(v) ? std::string()
+                                           : "wants TEXT@FRAME with FRAME >= 1, or "
+                                             "TEXT@SECONDSs with SECONDS >= 0 (such as 0.5s)";
+        });
+    std::string fpsText;
+    auto* fpsOpt =
+        app.add_option("--fps", fpsText, "With --headless: frames of 1/N s (default 60; 1 to 1000)")
+            ->needs(headlessOpt);
+    std::vector<std::string> longFrames;
+    app.add_option("--long-frame", longFrames,
+                   "With --headless: frame FRAME lasts SECONDS instead (a stall, for tests; the "
+                   "game counts at most 0.25 s of one frame), FRAME:SECONDS (repeatable): "
+                   "--long-frame 300:0.5")
+        ->needs(headlessOpt)
+        ->check([](const std::string& v) {
+            return LongFrame::Parse(v) ? std::string()
+                                       : "wants FRAME:SECONDS with FRAME >= 1 and SECONDS "
+                                         "more than 0 and at most 60";
         });
     app.add_option("--gallery", out.gallery,
                    "Show the screen's pieces over the machine: PAGE is widgets or dialogs; "
@@ -157,6 +177,17 @@ std::optional<int> CommandLine::Parse(int argc, const char* const* argv, Command
         }
         if (frames < 1) return refuse("--frames must be at least 1 (got " + framesText + ")");
     }
+    if (fpsOpt->count() > 0) {
+        int fps = 0;
+        const auto [end, ec] =
+            std::from_chars(fpsText.data(), fpsText.data() + fpsText.size(), fps);
+        if (fpsText.empty() || ec != std::errc() || end != fpsText.data() + fpsText.size() ||
+            fps < 1 || fps > FrameLengths::kHighestFps) {
+            return refuse("--fps must be a whole number from 1 to 1000 (got \"" + fpsText + "\")");
+        }
+        out.fps = fps;
+    }
+    for (const std::string& text : longFrames) out.longFrames.push_back(*LongFrame::Parse(text));
     char* dpiEnd = nullptr;
     const float dpi = std::strtof(dpiText.c_str(), &dpiEnd);
     if (dpiText.empty() || *dpiEnd != '\0' || !std::isfinite(dpi) || !(dpi > 0.0f) ||

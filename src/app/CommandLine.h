@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FrameLengths.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/Screen.h"
 
@@ -18,11 +19,16 @@ struct CommandLine {
     std::optional<std::uint64_t> seed;
     bool headless = false;
     std::optional<int> frames;
+    // Headless frames last 1/fps seconds, but for the long frames (for tests).
+    int fps = FrameLengths::kDefaultFps;
+    std::vector<LongFrame> longFrames;
     // The last of the --frames frames, written as a PNG.
     std::optional<std::filesystem::path> screenshot;
-    // Nodes to press, by name, at given frames: "Spin Button@60".
+    // Nodes to press, by name, at given frames or game times: "Spin Button@60",
+    // "Spin Button@2.5s".
     std::vector<std::string> presses;
-    // Text typed into the field that has the focus, at given frames: "Ann@30".
+    // Text typed into the field that has the focus, at given frames or game
+    // times: "Ann@30", "Ann@0.5s".
     std::vector<std::string> typed;
     // A page of the screen's pieces on show ("widgets", "dialogs"), or empty.
     std::string gallery;

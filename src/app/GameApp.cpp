@@ -1,5 +1,6 @@
 #include "app/GameApp.h"
 
+#include "app/FrameLengths.h"
 #include "app/Gallery.h"
 #include "app/GamepadControls.h"
 #include "app/GamesCatalog.h"
@@ -257,6 +258,7 @@ struct GameApp::Impl {
     std::vector<ScriptedPress> typed;
     std::string gallery;
     bool headless = false;
+    FrameLengths frameLengths;
     std::int64_t frame = 0;
 
     explicit Impl(const CommandLine& options)
@@ -272,7 +274,8 @@ struct GameApp::Impl {
           presses(ParsePresses(options.presses)),
           typed(ParsePresses(options.typed)),
           gallery(options.gallery),
-          headless(options.headless) {
+          headless(options.headless),
+          frameLengths(options.fps, options.longFrames) {
         store = OpenStore(settings, dataDir);
         GameServiceIds::Load(settings);
 
@@ -425,9 +428,11 @@ GameApp::~GameApp() = default;
 
 void GameApp::Step(double duration) {
     ++impl_->frame;
-    impl_->presses.BeforeFrame(impl_->frame, *impl_->engine, *impl_->input);
+    const double counted = Engine::CountedDuration(duration);
+    const ScriptFrame frame{impl_->frame, impl_->engine->time(), impl_->engine->time() + counted};
+    impl_->presses.BeforeFrame(frame, *impl_->engine, *impl_->input);
     for (const ScriptedPress& typed : impl_->typed) {
-        if (typed.frame == impl_->frame) TypeText(typed.name);
+        if (typed.DueIn(frame)) TypeText(typed.name);
     }
     if (!impl_->gallery.empty() && impl_->frame == 2) {
         // The screen is built in frame 1's start step.
@@ -441,15 +446,20 @@ void GameApp::Step(double duration) {
     impl_->engine->RunFrame(duration);
     // Due notifications are looked for from the frame loop, once a second.
     impl_->notifications->Tick();
+    // By the seconds the game clock counted: a long frame moves both alike.
     if (auto* shifted = dynamic_cast<ShiftedWallClock*>(impl_->clock.get());
         shifted && impl_->headless) {
         shifted->Advance(
-            std::chrono::duration_cast<Ticks>(std::chrono::duration<double>(duration)));
+            std::chrono::duration_cast<Ticks>(std::chrono::duration<double>(counted)));
     }
 }
 
 void GameApp::RunFrames(int frames) {
-    for (int i = 0; i < frames; ++i) Step(1.0 / 60.0);
+    for (int i = 0; i < frames; ++i) Step(NextFrameLength());
+}
+
+double GameApp::NextFrameLength() const {
+    return impl_->frameLengths.Of(impl_->frame + 1);
 }
 
 PointerInput& GameApp::input() {
@@ -562,7 +572,8 @@ Game& GameApp::game() {
 }
 
 int GameApp::MissedPresses() const {
-    return impl_->presses.Missed(impl_->frame);
+    const double now = impl_->engine->time();
+    return impl_->presses.Missed(ScriptFrame{impl_->frame, now, now});
 }
 
 std::string GameApp::Summary() const {

@@ -50,8 +50,11 @@ class GameApp {
     // Runs one frame that lasted `duration` seconds, with the presses the
     // command line scheduled for it.
     void Step(double duration);
-    // Runs `frames` frames of 1/60 s each.
+    // Runs `frames` frames of the command line's lengths (--fps, 60 by
+    // default, and --long-frame).
     void RunFrames(int frames);
+    // The length the command line gives the next frame of a headless run.
+    double NextFrameLength() const;
     // The pointer over the node tree: the window's events and scripted presses.
     PointerInput& input();
     // Presses a node by name as a click at its centre would, in the next

@@ -1,6 +1,7 @@
 #include "app/ScriptedPresses.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/engine/Engine.h"
@@ -9,14 +10,63 @@
 
 namespace vornel {
 
-std::optional<ScriptedPress> ScriptedPress::Parse(std::string_view text) {
-    const std::size_t at = text.rfind('@');
-    if (at == std::string_view::npos || at == 0) return std::nullopt;
-    const std::string_view number = text.substr(at + 1);
+namespace {
+
+// Sums of frame durations carry rounding error: 150 frames of 1/60 s reach 2.5 s.
+constexpr double kTimeEpsilon = 1e-9;
+
+std::optional<std::int64_t> ParseFrame(std::string_view number) {
     std::int64_t frame = 0;
     const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), frame);
     if (ec != std::errc() || end != number.data() + number.size() || frame < 1) return std::nullopt;
-    return ScriptedPress{std::string(text.substr(0, at)), frame};
+    return frame;
+}
+
+// "2.5s": a decimal number of seconds, 0 or more, then "s".
+std::optional<double> ParseSeconds(std::string_view text) {
+    if (text.size() < 2 || text.back() != 's') return std::nullopt;
+    const std::string_view number = text.substr(0, text.size() - 1);
+    double seconds = 0.0;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), seconds,
+                                           std::chars_format::fixed);
+    if (ec != std::errc() || end != number.data() + number.size() || !std::isfinite(seconds) ||
+        seconds < 0.0) {
+        return std::nullopt;
+    }
+    return seconds;
+}
+
+}  // namespace
+
+std::optional<ScriptedPress> ScriptedPress::Parse(std::string_view text) {
+    const std::size_t at = text.rfind('@');
+    if (at == std::string_view::npos || at == 0) return std::nullopt;
+    ScriptedPress press;
+    press.name = std::string(text.substr(0, at));
+    press.when_ = std::string(text.substr(at + 1));
+    if (auto frame = ParseFrame(press.when_)) {
+        press.frame = *frame;
+    } else if (auto seconds = ParseSeconds(press.when_)) {
+        press.seconds = *seconds;
+    } else {
+        return std::nullopt;
+    }
+    return press;
+}
+
+bool ScriptedPress::DueIn(const ScriptFrame& f) const {
+    if (!seconds) return frame == f.number;
+    if (f.time + kTimeEpsilon < *seconds) return false;
+    return f.number == 1 || f.timeBefore + kTimeEpsilon < *seconds;
+}
+
+bool ScriptedPress::After(const ScriptFrame& last) const {
+    if (!seconds) return frame > last.number;
+    return last.time + kTimeEpsilon < *seconds;
+}
+
+std::string ScriptedPress::Written() const {
+    return name + "@" + when_;
 }
 
 Node* FindTopmostNamed(Node& root, std::string_view name) {
@@ -37,28 +87,35 @@ bool ClickNamed(Node& root, PointerInput& input, std::string_view name) {
     return true;
 }
 
-void PressScript::BeforeFrame(std::int64_t frame, Engine& engine, PointerInput& input) const {
+void PressScript::BeforeFrame(const ScriptFrame& frame, Engine& engine, PointerInput& input) const {
     for (const ScriptedPress& press : presses_) {
-        if (press.frame != frame) continue;
-        engine.PostEvent([&engine, &input, name = press.name, frame, missed = missed_] {
-            if (!ClickNamed(engine.root(), input, name)) {
-                ++*missed;
-                std::fprintf(stderr,
-                             "vornel-slots: --press \"%s@%lld\": no node of that name on screen\n",
-                             name.c_str(), static_cast<long long>(frame));
-            }
-        });
+        if (!press.DueIn(frame)) continue;
+        engine.PostEvent(
+            [&engine, &input, name = press.name, written = press.Written(), missed = missed_] {
+                if (!ClickNamed(engine.root(), input, name)) {
+                    ++*missed;
+                    std::fprintf(stderr,
+                                 "vornel-slots: --press \"%s\": no node of that name on screen\n",
+                                 written.c_str());
+                }
+            });
     }
 }
 
-int PressScript::Missed(std::int64_t lastFrame) const {
+int PressScript::Missed(const ScriptFrame& last) const {
     int late = 0;
     for (const ScriptedPress& press : presses_) {
-        if (press.frame <= lastFrame) continue;
+        if (!press.After(last)) continue;
         ++late;
-        std::fprintf(stderr, "vornel-slots: --press \"%s@%lld\": the run ended at frame %lld\n",
-                     press.name.c_str(), static_cast<long long>(press.frame),
-                     static_cast<long long>(lastFrame));
+        if (press.seconds) {
+            std::fprintf(stderr,
+                         "vornel-slots: --press \"%s\": the run ended at %.3f s of game time "
+                         "(frame %lld)\n",
+                         press.Written().c_str(), last.time, static_cast<long long>(last.number));
+        } else {
+            std::fprintf(stderr, "vornel-slots: --press \"%s\": the run ended at frame %lld\n",
+                         press.Written().c_str(), static_cast<long long>(last.number));
+        }
     }
     return *missed_ + late;
 }

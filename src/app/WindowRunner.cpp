@@ -18,7 +18,6 @@ namespace vornel {
 namespace {
 
 constexpr const char* kTitle = "Vornel Slots";
-constexpr double kHeadlessFrame = 1.0 / 60.0;
 
 int Pixels(float v) {
     return static_cast<int>(std::lround(v));
@@ -108,9 +107,9 @@ bool RunHeadlessScreenshot(GameApp& app, const CommandLine& options) {
     OffscreenCanvas canvas(Pixels(options.screen.width), Pixels(options.screen.height),
                            app.resources());
     const int frames = options.frames.value_or(1);
-    for (int i = 1; i < frames; ++i) app.Step(kHeadlessFrame);
+    for (int i = 1; i < frames; ++i) app.Step(app.NextFrameLength());
     engine.SetRenderer([&](Node& root) { canvas.Render(root, engine.cameraOrthographicSize()); });
-    app.Step(kHeadlessFrame);
+    app.Step(app.NextFrameLength());
     engine.SetRenderer(nullptr);
     return options.screenshot && canvas.SavePng(*options.screenshot);
 }

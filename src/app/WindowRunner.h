@@ -29,7 +29,7 @@ class WindowRunner {
     std::unique_ptr<GameWindow> window_;
 };
 
-// The headless picture: `options.frames` frames of 1/60 s as fast as they run,
+// The headless picture: `options.frames` frames (of 1/60 s, or --fps) as fast as they run,
 // only the last drawn (offscreen, at the window size) and written as a PNG to
 // `options.screenshot`. False when it could not be made.
 bool RunHeadlessScreenshot(GameApp& app, const CommandLine& options);

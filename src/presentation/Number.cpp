@@ -1,5 +1,7 @@
 #include "presentation/Number.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/engine/Node.h"
@@ -42,10 +44,23 @@ std::int64_t Number::StepFor(std::int64_t left) {
     return 1;
 }
 
-void Number::Update(const FrameTime&) {
-    _timer = (_timer + 1) % 6;
-    if (_timer != 0) return;
-    if (_current >= _number) return;
+void Number::Update(const FrameTime& time) {
+    // The game clock's own difference, not the single-precision frame duration,
+    // so that six frames of 1/60 s make exactly one step, however long it runs.
+    const double dt = lastTime_ < 0.0 ? time.deltaTime : time.time - lastTime_;
+    lastTime_ = time.time;
+    _timer += dt;
+    // The small allowance absorbs the rounding of summed frame durations.
+    const auto due = static_cast<int>(std::floor(_timer / kStepSeconds + 1e-6));
+    if (due <= 0) return;
+    _timer = std::max(0.0, _timer - due * kStepSeconds);
+    for (int i = 0; i < due; ++i) {
+        if (!Step()) return;
+    }
+}
+
+bool Number::Step() {
+    if (_current >= _number) return true;
     _current += StepFor(_number - _current);
     Show();
     const auto alive = node().lifetime();
@@ -54,12 +69,14 @@ void Number::Update(const FrameTime&) {
         const Callback audio = _audio;
         audio();
     }
-    if (alive.expired()) return;
+    if (alive.expired()) return false;
     if (_current == _number && _callback) {
         const Callback done = std::move(_callback);
         _callback = nullptr;  // once
         done();
+        if (alive.expired()) return false;
     }
+    return true;
 }
 
 }  // namespace vornel

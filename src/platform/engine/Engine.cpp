@@ -60,8 +60,12 @@ void Engine::FlushDestroyed() {
     graveyard_.clear();
 }
 
+double Engine::CountedDuration(double frameDuration) {
+    return std::clamp(frameDuration, 0.0, kMaxFrameDuration);
+}
+
 void Engine::RunFrame(double frameDuration) {
-    const double dt = std::clamp(frameDuration, 0.0, kMaxFrameDuration);
+    const double dt = CountedDuration(frameDuration);
     time_ += dt;
     deltaTime_ = static_cast<float>(dt);
     ++frame_;

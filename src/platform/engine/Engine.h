@@ -26,6 +26,8 @@ class Engine {
     // A frame longer than this counts as this long, so a stall (a debugger,
     // a suspended laptop) does not fire hundreds of fixed ticks at once.
     static constexpr double kMaxFrameDuration = 0.25;
+    // The seconds of a frame of `frameDuration` that the game clock counts.
+    static double CountedDuration(double frameDuration);
 
     Engine(Random& random, const WallClock& wallClock);
     ~Engine();
