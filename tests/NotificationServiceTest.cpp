@@ -50,8 +50,13 @@ class DeferredPoster final : public NotificationPoster {
         waiting.erase(waiting.begin());
         done(trayId);
     }
+    // The server's answers arrive while someone waits for them, with this id.
+    void WaitIdle(milliseconds) override {
+        while (answerWhileWaited && !waiting.empty()) Answer(*answerWhileWaited);
+    }
     std::vector<DesktopNotification> posted;
     std::vector<Done> waiting;
+    std::optional<std::uint32_t> answerWhileWaited;
 };
 
 class NotificationCenterTest : public ::testing::Test {
@@ -103,6 +108,21 @@ TEST_F(NotificationCenterTest, AFailedDeliveryStaysScheduledAndIsTriedAgainLater
     EXPECT_EQ(center.DeliverDue(), 1);
     poster.Answer(3u);
     EXPECT_EQ(center.CheckScheduledNotificationStatus(7), NotificationStatus::Delivered);
+}
+
+// The game quits a frame after it showed an entry: the center waits for the
+// server's answer as it goes, so the entry is marked and not shown again at
+// the next start.
+TEST_F(NotificationCenterTest, AnAnswerOnItsWayAsTheCenterGoesIsTakenIn) {
+    auto quitting =
+        std::make_unique<LocalNotificationCenter>(store, poster, clock, nullptr, "Vornel Slots");
+    quitting->PresetPermission(PermissionStatus::Allowed);
+    quitting->SendNotification(Record("due", LocalOf(kStart)), "default_channel", 7);
+    ASSERT_EQ(quitting->DeliverDue(), 1);
+    poster.answerWhileWaited = 9u;
+    quitting.reset();
+    EXPECT_EQ(center.CheckScheduledNotificationStatus(7), NotificationStatus::Delivered);
+    EXPECT_EQ(store.Find(7)->trayId, 9u);
 }
 
 TEST_F(NotificationCenterTest, AnEntryReplacedDuringItsDeliveryKeepsItsNewTime) {

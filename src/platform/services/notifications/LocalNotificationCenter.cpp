@@ -26,7 +26,12 @@ LocalNotificationCenter::LocalNotificationCenter(NotificationScheduleStore& stor
       icons_(std::move(icons)),
       appName_(std::move(appName)) {}
 
-LocalNotificationCenter::~LocalNotificationCenter() = default;
+LocalNotificationCenter::~LocalNotificationCenter() {
+    // A notification posted in the last frames is on screen already: take its
+    // answer in, so that it is marked delivered and not shown again at the
+    // next start. WaitIdle never throws; the writes are guarded.
+    poster_.WaitIdle(kAnswerWaitOnClose);
+}
 
 template <class Fn>
 bool LocalNotificationCenter::Guard(const char* what, Fn&& fn) const {

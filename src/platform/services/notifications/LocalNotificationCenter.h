@@ -64,6 +64,9 @@ class LocalNotificationCenter final : public NotificationService {
     // answered is given up after kAttemptLimit.
     static constexpr std::chrono::seconds kRetryAfter{60};
     static constexpr std::chrono::seconds kAttemptLimit{30};
+    // How long the center, as it goes, waits for the answers still on their
+    // way; one that comes later is dropped (the attempt runs out as above).
+    static constexpr std::chrono::milliseconds kAnswerWaitOnClose{1000};
 
     LocalNotificationCenter(NotificationScheduleStore& store, NotificationPoster& poster,
                             const WallClock& clock, IconFiles icons, std::string appName);
