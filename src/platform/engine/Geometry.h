@@ -61,6 +61,15 @@ struct IntRect {
         const int x1 = std::min(x + w, o.x + o.w), y1 = std::min(y + h, o.y + o.h);
         return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
     }
+    // The smallest rectangle holding both (an empty one adds nothing).
+    IntRect Union(const IntRect& o) const {
+        if (o.empty()) return *this;
+        if (empty()) return o;
+        const int x0 = std::min(x, o.x), y0 = std::min(y, o.y);
+        const int x1 = std::max(x + w, o.x + o.w), y1 = std::max(y + h, o.y + o.h);
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
+    bool Overlaps(const IntRect& o) const { return !Intersect(o).empty(); }
     friend bool operator==(const IntRect&, const IntRect&) = default;
 };
 

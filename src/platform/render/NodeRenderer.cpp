@@ -18,6 +18,9 @@ namespace vornel {
 
 namespace {
 
+// Frames a part stays unchanged before it counts as still (see StillTree).
+constexpr std::int64_t kSettledFrames = 8;
+
 // What a button's default feedback multiplies its picture by.
 constexpr Color kPressedTint{0.78f, 0.78f, 0.78f, 1.0f};
 constexpr Color kDisabledTint{0.78f, 0.78f, 0.78f, 0.5f};
@@ -286,18 +289,21 @@ void NodeRenderer::Draw(const Node& root, const ScreenMapping& mapping) {
 
 // ---- The still layer ----
 //
-// The frame is cut into units in drawing order: a subtree drawn exactly as in
-// the frame before (its digest and its place unchanged) is one unit; any
-// other node is a unit of its own drawing, followed by the units of its
-// children (a node with a mask stays one unit with everything under it, so
-// no unit starts inside a clip). The units before the first changed one are
-// the still layer: drawn once into a texture the size of the screen, then
-// copied as it is at the start of each frame while they stay the same; the
-// rest is drawn over it as usual. Drawing over black into the texture and
-// copying it without blending gives the pixels a direct drawing would.
+// The frame is cut into units in drawing order: a subtree unchanged for
+// kSettledFrames is one unit; any other node is a unit of its own drawing,
+// followed by the units of its children (a node with a mask stays one unit
+// with everything under it, so no unit starts inside a clip). Each unit knows
+// the pixels it may touch (its pictures, its texts as laid out, outlines
+// included, within its masks). A still unit goes into the layer unless a unit
+// outside the layer drawn before it may touch the same pixels; the others
+// are drawn over the layer every frame, in their order. So every pixel gets
+// the units that touch it in drawing order, and drawing over black into the
+// texture and copying it without blending gives the pixels a direct drawing
+// would.
 
 std::uint64_t NodeRenderer::DigestTree(const Node& node, const WorldTransform& parent,
-                                       std::vector<std::shared_ptr<const void>>& keep) {
+                                       std::vector<std::shared_ptr<const void>>& keep,
+                                       const IntRect& clip) {
     if (!node.active || node.destroyed()) return 0;
     const WorldTransform t = parent.Child(node);
     std::uint64_t own = FrameSignature::OwnDigest(node, keep);
@@ -309,47 +315,91 @@ std::uint64_t NodeRenderer::DigestTree(const Node& node, const WorldTransform& p
     std::memcpy(&sx, &t.scale.x, sizeof sx);
     std::memcpy(&sy, &t.scale.y, sizeof sy);
     own = FrameSignature::Combine(own, (std::uint64_t{sx} << 32u) | sy);
+    // Where it draws: measured again only when it changed (a text's takes a
+    // layout), and only what its masks let show (a reel's strip reaches far
+    // past its window).
+    const auto before = lastDigests_.find(&node);
+    const bool sameOwn = before != lastDigests_.end() && before->second.own == own;
+    const IntRect pixels = sameOwn ? before->second.ownPixels : OwnPixels(node, t);
+    const IntRect shown = pixels.Intersect(clip);
+    const IntRect inner = node.mask ? clip.Intersect(mapping_.ToPixelRect(t.Rect(node))) : clip;
     std::uint64_t tree = own;
+    IntRect shownTree = shown;
     for (const auto& child : node.children()) {
-        tree = FrameSignature::Combine(tree, DigestTree(*child, t, keep));
+        tree = FrameSignature::Combine(tree, DigestTree(*child, t, keep, inner));
+        if (const auto it = digests_.find(child.get()); it != digests_.end()) {
+            shownTree = shownTree.Union(it->second.shownTree);
+        }
     }
-    digests_[&node] = {own, tree};
+    const bool sameTree = before != lastDigests_.end() && before->second.tree == tree;
+    digests_[&node] = {own,
+                       tree,
+                       pixels,
+                       shown,
+                       shownTree,
+                       sameOwn ? before->second.ownChanged : frame_,
+                       sameTree ? before->second.treeChanged : frame_};
     return tree;
 }
 
+IntRect NodeRenderer::OwnPixels(const Node& node, const WorldTransform& t) {
+    const IntRect px = mapping_.ToPixelRect(t.Rect(node));
+    IntRect pixels;
+    const bool hiddenMask = node.mask && !node.mask->showGraphic;
+    if (node.image && !hiddenMask) {
+        pixels = px;
+        if (node.outline && !node.text) {
+            const Vec2 offset = OutlineOffset(node, t);
+            pixels = pixels.Union({px.x + static_cast<int>(offset.x),
+                                   px.y + static_cast<int>(offset.y), px.w, px.h});
+        }
+    }
+    if (node.text) {
+        const float uy = mapping_.pixelsPerUnit * std::abs(t.scale.y);
+        pixels = pixels.Union(text_->Extent(*node.text, node.outline ? &*node.outline : nullptr,
+                                            px, node.size.x > 0.0f, uy, OutlineOffset(node, t)));
+    }
+    return pixels;
+}
+
+// Still: unchanged for kSettledFrames. A part that changes every few frames
+// (a counter counting up, a pulse) stays out of the layer meanwhile, instead
+// of going in and out of it, which would draw the layer anew each time.
 bool NodeRenderer::StillTree(const Node& node) const {
     const auto now = digests_.find(&node);
-    const auto before = lastDigests_.find(&node);
-    return now != digests_.end() && before != lastDigests_.end() &&
-           now->second.tree == before->second.tree;
+    return now != digests_.end() && frame_ - now->second.treeChanged >= kSettledFrames;
 }
 
 bool NodeRenderer::StillOwn(const Node& node) const {
     const auto now = digests_.find(&node);
-    const auto before = lastDigests_.find(&node);
-    return now != digests_.end() && before != lastDigests_.end() &&
-           now->second.own == before->second.own;
+    return now != digests_.end() && frame_ - now->second.ownChanged >= kSettledFrames;
 }
 
 void NodeRenderer::VisitUnits(const Node& node, const WorldTransform& parent, UnitPass pass) {
     if (!node.active || node.destroyed()) return;
-    // Past the still layer there is nothing more to draw into it.
-    if (pass == UnitPass::Count && unitsOpen_ == false) return;
     const bool wholeTree = StillTree(node) || node.mask.has_value();
     const bool still = wholeTree ? StillTree(node) : StillOwn(node);
     const std::size_t index = unitIndex_++;
     if (pass == UnitPass::Count) {
-        if (!still) {
-            unitsOpen_ = false;
-            return;
-        }
-        stillUnits_ = index + 1;
+        // A still unit goes into the layer unless something drawn before it
+        // that is not in the layer may cover the same pixels: drawn later, it
+        // would then come out on top.
         const Digests& d = digests_[&node];
-        stillKey_ = FrameSignature::Combine(stillKey_, wholeTree ? d.tree : d.own + 1);
+        const IntRect pixels = wholeTree ? d.shownTree : d.shownOwn;
+        const bool layered = still && !pixels.Overlaps(moving_);
+        inLayer_.push_back(layered);
+        if (!layered) {
+            moving_ = moving_.Union(pixels);
+        } else {
+            ++stillUnits_;
+            stillKey_ = FrameSignature::Combine(
+                stillKey_, FrameSignature::Combine(index, wholeTree ? d.tree : d.own + 1));
+        }
     } else {
-        const bool inLayer = index < stillUnits_;
-        if (pass == UnitPass::Layer && !inLayer) return;
-        if (pass == UnitPass::Layer || !inLayer) {
+        // Each pass draws its own units; the units under one outside the
+        // layer may be in it, so both passes go through the whole tree.
+        const bool inLayer = index < inLayer_.size() && inLayer_[index];
+        if (inLayer == (pass == UnitPass::Layer)) {
             if (wholeTree) {
                 DrawNode(node, parent);
             } else {
@@ -366,11 +416,12 @@ void NodeRenderer::DrawLayered(const Node& root, int w, int h) {
     lastDigests_.swap(digests_);
     digests_.clear();
     keepNext_.clear();
-    DigestTree(root, WorldTransform{}, keepNext_);
+    DigestTree(root, WorldTransform{}, keepNext_, clip_);
 
     unitIndex_ = 0;
     stillUnits_ = 0;
-    unitsOpen_ = true;
+    inLayer_.clear();
+    moving_ = {};
     stillKey_ = FrameSignature::Combine(static_cast<std::uint64_t>(w) << 32u | h, level_);
     VisitUnits(root, WorldTransform{}, UnitPass::Count);
 
@@ -663,20 +714,21 @@ void NodeRenderer::DrawScaled(Source& source, const Layout& layout, const IntRec
     }
 }
 
-void NodeRenderer::DrawText(const Node& node, const WorldTransform& t, const IntRect& px) {
+Vec2 NodeRenderer::OutlineOffset(const Node& node, const WorldTransform& t) const {
+    if (!node.outline) return {};
     const float ux = mapping_.pixelsPerUnit * std::abs(t.scale.x);
     const float uy = mapping_.pixelsPerUnit * std::abs(t.scale.y);
-    Vec2 offset;
-    if (node.outline) {
-        // At least a pixel, or a small screen would hide the outline under the text.
-        const auto atLeastOne = [](float v) {
-            return v == 0.0f ? 0.0f : std::copysign(std::max(1.0f, std::round(std::abs(v))), v);
-        };
-        offset = {atLeastOne(node.outline->distance.x * ux),
-                  atLeastOne(-node.outline->distance.y * uy)};
-    }
+    // At least a pixel, or a small screen would hide the outline under the text.
+    const auto atLeastOne = [](float v) {
+        return v == 0.0f ? 0.0f : std::copysign(std::max(1.0f, std::round(std::abs(v))), v);
+    };
+    return {atLeastOne(node.outline->distance.x * ux), atLeastOne(-node.outline->distance.y * uy)};
+}
+
+void NodeRenderer::DrawText(const Node& node, const WorldTransform& t, const IntRect& px) {
+    const float uy = mapping_.pixelsPerUnit * std::abs(t.scale.y);
     text_->Draw(*node.text, node.outline ? &*node.outline : nullptr, px, node.size.x > 0.0f, uy,
-                offset);
+                OutlineOffset(node, t));
 }
 
 int NodeRenderer::DrawnFontSize(const Node& node, const ScreenMapping& mapping) {

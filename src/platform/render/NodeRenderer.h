@@ -15,12 +15,15 @@
 // What a frame costs is what changed. The window skips a frame whose digest
 // (FrameSignature) equals the one on screen, and uses the time to decode
 // pictures ahead of need (WarmUp). A drawn frame is cut into units in drawing
-// order; the units before the first one that changed form the still layer,
-// drawn once into a texture and copied at the start of each frame while they
-// stay the same, with the rest drawn over it as usual. The layer is made
-// when a still part has been seen in two frames running, so a change never
-// pays for the layer in its own frame. Drawn this way a frame has the same
-// pixels as one that draws every node (a test compares them).
+// order; the units that have not changed for a few frames and that nothing
+// moving drawn before them may cover (by the pixels each may touch) form the
+// still layer: the machine's frame and the dashboard below the spinning reels,
+// say. It is drawn once into a texture and copied at the start of each frame
+// while it stays the same, with the other units drawn over it in their order.
+// The layer is made when the same still set has been seen in two frames
+// running, so a change never pays for the layer in its own frame. Drawn this
+// way a frame has the same pixels as one that draws every node (a test
+// compares them).
 
 #include <cstddef>
 #include <cstdint>
@@ -112,10 +115,18 @@ class NodeRenderer {
     struct Digests {
         std::uint64_t own = 0;
         std::uint64_t tree = 0;
+        IntRect ownPixels;   // every pixel its own drawing may touch (masks aside)
+        IntRect shownOwn;    // of those, what its masks let show
+        IntRect shownTree;   // the same for the whole subtree
+        std::int64_t ownChanged = 0;   // the frame its own digest last changed
+        std::int64_t treeChanged = 0;  // the frame its subtree's did
     };
     void DrawLayered(const Node& root, int w, int h);
     std::uint64_t DigestTree(const Node& node, const WorldTransform& parent,
-                             std::vector<std::shared_ptr<const void>>& keep);
+                             std::vector<std::shared_ptr<const void>>& keep,
+                             const IntRect& clip);
+    IntRect OwnPixels(const Node& node, const WorldTransform& t);
+    Vec2 OutlineOffset(const Node& node, const WorldTransform& t) const;
     bool StillTree(const Node& node) const;
     bool StillOwn(const Node& node) const;
     void VisitUnits(const Node& node, const WorldTransform& parent, UnitPass pass);
@@ -157,7 +168,8 @@ class NodeRenderer {
     int layerW_ = 0, layerH_ = 0;
     std::uint64_t layerKey_ = 0, stillKey_ = 0, candidateKey_ = 0;
     std::size_t unitIndex_ = 0, stillUnits_ = 0;
-    bool unitsOpen_ = true;
+    std::vector<bool> inLayer_;  // by unit, in drawing order
+    IntRect moving_;             // what the units outside the layer may cover
     int warmedLevel_ = -1;
 
     // For the frame being drawn.

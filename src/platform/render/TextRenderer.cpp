@@ -433,6 +433,33 @@ int TextRenderer::DrawnFontSize(const TextPart& text, const IntRect& rect, bool 
     return best;
 }
 
+IntRect TextRenderer::Extent(const TextPart& text, const OutlinePart* outline,
+                             const IntRect& rect, bool wraps, float unitPixels,
+                             Vec2 outlineOffset) {
+    if (text.text.empty() || text.color.a <= 0.0f) return {};
+    const auto files = catalog_.FindFont(text.font);
+    if (!files) return {};
+    const int size = DrawnFontSize(text, rect, wraps, unitPixels);
+    const int pixels = PixelSize(size, unitPixels);
+    const int wrapWidth = wraps ? std::max(rect.w, 1) : 0;
+    const Block* block = GetBlock(*files, text, pixels, wrapWidth, text.color, false);
+    if (block == nullptr || !block->texture) return {};
+    const int column = static_cast<int>(text.anchor) % 3, row = static_cast<int>(text.anchor) / 3;
+    IntRect dst{0, 0, block->width, block->height};
+    dst.x = column == 0   ? rect.x
+            : column == 1 ? rect.x + (rect.w - block->width) / 2
+                          : rect.x + rect.w - block->width;
+    dst.y = row == 0   ? rect.y
+            : row == 1 ? rect.y + (rect.h - block->height) / 2
+                       : rect.y + rect.h - block->height;
+    if (outline == nullptr || outline->color.a <= 0.0f) return dst;
+    const Block* shadow = GetBlock(*files, text, pixels, wrapWidth, outline->color, true);
+    if (shadow == nullptr || !shadow->texture) return dst;
+    return dst.Union({dst.x + static_cast<int>(std::lround(outlineOffset.x)),
+                      dst.y + static_cast<int>(std::lround(outlineOffset.y)), shadow->width,
+                      shadow->height});
+}
+
 void TextRenderer::Draw(const TextPart& text, const OutlinePart* outline, const IntRect& rect,
                         bool wraps, float unitPixels, Vec2 outlineOffset) {
     if (text.text.empty() || text.color.a <= 0.0f) return;

@@ -34,6 +34,12 @@ class TextRenderer {
     void Draw(const TextPart& text, const OutlinePart* outline, const IntRect& rect, bool wraps,
               float unitPixels, Vec2 outlineOffset);
 
+    // The pixels Draw would touch with the same arguments (the text and its
+    // outline's shadow), which may reach outside `rect`; empty when it would
+    // draw nothing.
+    IntRect Extent(const TextPart& text, const OutlinePart* outline, const IntRect& rect,
+                   bool wraps, float unitPixels, Vec2 outlineOffset);
+
     // The font size, in design units, the text is drawn at: its own, or with
     // best fit the largest from min(fontSize, bestFitMaxSize) down to
     // bestFitMinSize whose wrapped lines fit into `rect`.
