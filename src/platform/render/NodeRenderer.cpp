@@ -20,6 +20,8 @@ namespace {
 
 // Frames a part stays unchanged before it counts as still (see StillTree).
 constexpr std::int64_t kSettledFrames = 8;
+// Sizes waiting for their twins to be made, at most.
+constexpr std::size_t kMaxTwins = 256;
 
 // What a button's default feedback multiplies its picture by.
 constexpr Color kPressedTint{0.78f, 0.78f, 0.78f, 1.0f};
@@ -83,6 +85,15 @@ struct NodeRenderer::Layout {
     std::array<int, 4> sx{}, sy{};                 // sliced: the source's cuts, in its pixels
 };
 
+// A size a picture was made at, for the pictures of its size and borders.
+struct NodeRenderer::Twin {
+    Vec2 size;
+    std::array<float, 4> border{};
+    Layout layout;
+    IntRect px;
+    int level = 0;
+};
+
 NodeRenderer::NodeRenderer(SDL_Renderer* renderer, const ResourceCatalog& catalog)
     : renderer_(renderer),
       catalog_(catalog),
@@ -94,20 +105,46 @@ NodeRenderer::NodeRenderer(SDL_Renderer* renderer, const ResourceCatalog& catalo
 NodeRenderer::~NodeRenderer() = default;
 
 bool NodeRenderer::WarmUp() {
+    ++ticks_;  // a frame went by, with nothing new to draw
     if (frame_ == 0) return false;  // the size of a frame is not known yet
     if (warmedLevel_ != level_) {
         warmedLevel_ = level_;
         warmed_ = 0;
     }
     // Every spare frame asks: once all are ready, without listing them again.
-    if (warmed_ >= catalog_.imageCount()) return false;
-    const std::vector<SpriteRef> all = catalog_.AllSprites();
-    while (warmed_ < all.size()) {
-        const SpriteRef& sprite = all[warmed_++];
-        if (!sprite || sprite->file.empty()) continue;
-        if (sources_.Find(sprite->file + '#' + std::to_string(level_)) != nullptr) continue;
-        if (Source* source = GetSource(*sprite)) SourceTexture(*source);
-        return true;
+    if (warmed_ < catalog_.imageCount()) {
+        const std::vector<SpriteRef> all = catalog_.AllSprites();
+        while (warmed_ < all.size()) {
+            const SpriteRef& sprite = all[warmed_++];
+            if (!sprite || sprite->file.empty()) continue;
+            if (sources_.Find(sprite->file + '#' + std::to_string(level_)) != nullptr) continue;
+            if (Source* source = GetSource(*sprite)) SourceTexture(*source);
+            return true;
+        }
+    }
+    // Then the twins of the pictures made at a drawn size, one per spare frame.
+    while (!twins_.empty()) {
+        const Twin twin = *twins_.front();
+        if (twin.level != level_) {
+            twins_.pop_front();
+            continue;
+        }
+        const std::vector<SpriteRef> all = catalog_.AllSprites();
+        for (; twinIndex_ < all.size(); ++twinIndex_) {
+            const SpriteRef& sprite = all[twinIndex_];
+            if (!sprite || sprite->file.empty() || sprite->size.x != twin.size.x ||
+                sprite->size.y != twin.size.y || sprite->border != twin.border) {
+                continue;
+            }
+            Source* source = GetSource(*sprite);
+            if (source == nullptr) continue;
+            ++twinIndex_;
+            const std::size_t before = fitted_.size();
+            GetFitted(*source, twin.layout, twin.px, SourceName(*sprite), nullptr);
+            if (fitted_.size() != before) return true;  // one made: enough for this frame
+        }
+        twins_.pop_front();
+        twinIndex_ = 0;
     }
     return false;
 }
@@ -185,7 +222,8 @@ SDL_Texture* NodeRenderer::SourceTexture(Source& source) {
 }
 
 const NodeRenderer::Fitted* NodeRenderer::GetFitted(const Source& source, const Layout& layout,
-                                                    const IntRect& px, const std::string& file) {
+                                                    const IntRect& px, const std::string& file,
+                                                    const Sprite* sprite) {
     std::string key = file;
     for (long v : {long{level_}, static_cast<long>(layout.mode), long{px.w}, long{px.h},
                    long{layout.left}, long{layout.bottom}, long{layout.right}, long{layout.top},
@@ -200,7 +238,8 @@ const NodeRenderer::Fitted* NodeRenderer::GetFitted(const Source& source, const 
     // stays), or a little earlier (one of two pictures shown by turns). A
     // size that comes and goes (a popup growing) is scaled while drawing.
     const std::int64_t* last = requests_.Find(key);
-    const bool wanted = last != nullptr && *last >= frame_ - kFittedAfterFrames;
+    const bool wanted =
+        sprite == nullptr || (last != nullptr && *last >= frame_ - kFittedAfterFrames);
     requests_.Insert(key, frame_);
     if (!wanted) {
         provisional_ = true;  // the next frame may draw it from a fitted copy
@@ -250,6 +289,13 @@ const NodeRenderer::Fitted* NodeRenderer::GetFitted(const Source& source, const 
     fitted->texture.reset(SDL_CreateTextureFromSurface(renderer_, out.get()));
     if (!fitted->texture) return nullptr;
     const std::size_t bytes = static_cast<std::size_t>(out->h) * out->pitch;
+    // Pictures of the same size and borders are often shown in its place (a
+    // pressed button, a lit cell or cover): they are made at this size too,
+    // on spare frames, before they are needed.
+    if (sprite != nullptr && twins_.size() < kMaxTwins) {
+        twins_.push_back(std::make_shared<const Twin>(
+            Twin{sprite->size, sprite->border, layout, px, level_}));
+    }
     return fitted_.Insert(key, std::move(fitted), bytes).get();
 }
 
@@ -266,6 +312,7 @@ void NodeRenderer::SetClip(const IntRect& clip) {
 void NodeRenderer::Draw(const Node& root, const ScreenMapping& mapping) {
     mapping_ = mapping;
     ++frame_;
+    ++ticks_;
     stats_ = {};
     provisional_ = false;
     // Halve the files until at most two of their pixels fall on one screen pixel.
@@ -337,8 +384,8 @@ std::uint64_t NodeRenderer::DigestTree(const Node& node, const WorldTransform& p
                        pixels,
                        shown,
                        shownTree,
-                       sameOwn ? before->second.ownChanged : frame_,
-                       sameTree ? before->second.treeChanged : frame_};
+                       sameOwn ? before->second.ownChanged : ticks_,
+                       sameTree ? before->second.treeChanged : ticks_};
     return tree;
 }
 
@@ -367,12 +414,12 @@ IntRect NodeRenderer::OwnPixels(const Node& node, const WorldTransform& t) {
 // of going in and out of it, which would draw the layer anew each time.
 bool NodeRenderer::StillTree(const Node& node) const {
     const auto now = digests_.find(&node);
-    return now != digests_.end() && frame_ - now->second.treeChanged >= kSettledFrames;
+    return now != digests_.end() && ticks_ - now->second.treeChanged >= kSettledFrames;
 }
 
 bool NodeRenderer::StillOwn(const Node& node) const {
     const auto now = digests_.find(&node);
-    return now != digests_.end() && frame_ - now->second.ownChanged >= kSettledFrames;
+    return now != digests_.end() && ticks_ - now->second.ownChanged >= kSettledFrames;
 }
 
 void NodeRenderer::VisitUnits(const Node& node, const WorldTransform& parent, UnitPass pass) {
@@ -609,7 +656,7 @@ void NodeRenderer::DrawImage(const Node& node, const WorldTransform& t, const In
     if (layout.mode == DrawMode::Simple && px.w == pixels.w && px.h == pixels.h) {
         texture = SourceTexture(*source);
         opaqueRows = source->opaqueRows;
-    } else if (const Fitted* fitted = GetFitted(*source, layout, px, SourceName(*sprite))) {
+    } else if (const Fitted* fitted = GetFitted(*source, layout, px, SourceName(*sprite), sprite)) {
         texture = fitted->texture.get();
         opaqueRows = fitted->opaqueRows;
     }

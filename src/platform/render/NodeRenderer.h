@@ -25,7 +25,9 @@
 // way a frame has the same pixels as one that draws every node (a test
 // compares them).
 
+#include <array>
 #include <cstddef>
+#include <deque>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -67,9 +69,11 @@ class NodeRenderer {
     // `mapping.content`.
     void Draw(const Node& root, const ScreenMapping& mapping);
 
-    // Decodes one more of the catalog's pictures ahead of need, at the size
-    // of the last frame (a frame that drew nothing has time for it); false
-    // when every picture is ready.
+    // Called for each frame that draws nothing (it counts towards what has
+    // stayed still). Decodes one more of the catalog's pictures ahead of
+    // need, at the size of the last frame, or makes one at the size a picture
+    // of the same size and borders was drawn at; false when every picture is
+    // ready.
     bool WarmUp();
 
     // The font size in design units the node's text is drawn at (best fit
@@ -118,8 +122,8 @@ class NodeRenderer {
         IntRect ownPixels;   // every pixel its own drawing may touch (masks aside)
         IntRect shownOwn;    // of those, what its masks let show
         IntRect shownTree;   // the same for the whole subtree
-        std::int64_t ownChanged = 0;   // the frame its own digest last changed
-        std::int64_t treeChanged = 0;  // the frame its subtree's did
+        std::int64_t ownChanged = 0;   // the tick its own digest last changed
+        std::int64_t treeChanged = 0;  // the tick its subtree's did
     };
     void DrawLayered(const Node& root, int w, int h);
     std::uint64_t DigestTree(const Node& node, const WorldTransform& parent,
@@ -143,9 +147,10 @@ class NodeRenderer {
                       float filePixelsPerUnit, std::shared_ptr<const PixelImage> keep);
     SDL_Texture* SourceTexture(Source& source);
     // The picture made at exactly the size of `px`, once it is seen to be
-    // wanted at that size more than once; none until then.
+    // wanted at that size more than once; none until then. Without `sprite`
+    // (warming up) it is made at once.
     const Fitted* GetFitted(const Source& source, const Layout& layout, const IntRect& px,
-                            const std::string& file);
+                            const std::string& file, const Sprite* sprite);
     void ReportOnce(const std::string& what, const std::string& reason);
     void SetClip(const IntRect& clip);
     void Count(const SDL_Rect& dst, bool copied);
@@ -159,6 +164,7 @@ class NodeRenderer {
     std::set<std::string> reported_;
     std::size_t loads_ = 0;
     std::int64_t frame_ = 0;
+    std::int64_t ticks_ = 0;  // frames drawn or skipped
     bool provisional_ = false;
     std::size_t warmed_ = 0;  // pictures of the catalog warmed so far
     bool layered_ = true;
@@ -171,6 +177,11 @@ class NodeRenderer {
     std::vector<bool> inLayer_;  // by unit, in drawing order
     IntRect moving_;             // what the units outside the layer may cover
     int warmedLevel_ = -1;
+    // Sizes pictures were made at, whose twins (same size and borders) are
+    // made ahead of need (WarmUp).
+    struct Twin;
+    std::deque<std::shared_ptr<const Twin>> twins_;
+    std::size_t twinIndex_ = 0;
 
     // For the frame being drawn.
     ScreenMapping mapping_;
