@@ -62,14 +62,6 @@ class FullDiskTest : public testing::GameFixture {
         SecurityPrefs::Install(disk, testing::kTestSecrets);
         useSeeded = true;
     }
-    void SpinToTheEnd(Game& g) {
-        g.StartSpin();
-        for (int i = 0; i < 60 * 30 && g.isSpinning; ++i) engine->RunFrame(kFrame);
-        ASSERT_FALSE(g.isSpinning) << "the spin never ended";
-        for (int i = 0; i < 60 * 10 && g.creditNumber->_current != g._credit; ++i) {
-            engine->RunFrame(kFrame);
-        }
-    }
     bool AlertShown(Game& g) {
         Node* alert = g.coverView->FindChild("Alert Popup");
         if (alert == nullptr) return false;

@@ -154,16 +154,6 @@ class FullDiskVfsTest : public testing::GameFixture {
         return result;
     }
 
-    // Presses spin and runs the frames to the settlement and the end of the count-up.
-    void SpinToTheEnd(Game& g) {
-        g.StartSpin();
-        for (int i = 0; i < 60 * 30 && g.isSpinning; ++i) engine->RunFrame(kFrame);
-        ASSERT_FALSE(g.isSpinning) << "the spin never ended";
-        for (int i = 0; i < 60 * 10 && g.creditNumber->_current != g._credit; ++i) {
-            engine->RunFrame(kFrame);
-        }
-    }
-
     // One spin with space enough: it must be kept, and the ledger with it.
     void SpinKept(Game& g, Ledger& kept) {
         const std::int64_t before = g._credit;

@@ -3,10 +3,7 @@
 // out works, the settings popup staying where it was.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -27,15 +24,11 @@
 namespace vornel {
 namespace {
 
-namespace fs = std::filesystem;
-
-class PayTableScreenTest : public ::testing::Test {
+class PayTableScreenTest : public testing::ScratchDirTest {
   protected:
-    PayTableScreenTest() {
-        dir_ = fs::temp_directory_path() / ("vornel-paytable-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
+    PayTableScreenTest() : ScratchDirTest("vornel-paytable-") {
         CommandLine options;
-        options.dataDir = dir_;
+        options.dataDir = dir;
         options.headless = true;
         options.seed = 3;
         // No question over the machine, and no advertisement after the settings.
@@ -44,10 +37,7 @@ class PayTableScreenTest : public ::testing::Test {
         app_ = std::make_unique<GameApp>(options);
         app_->RunFrames(2);
     }
-    ~PayTableScreenTest() override {
-        app_.reset();
-        fs::remove_all(dir_);
-    }
+    ~PayTableScreenTest() override { app_.reset(); }
     Node* Find(std::string_view name) { return FindTopmostNamed(app_->engine().root(), name); }
     int Count(std::string_view name) {
         int n = 0;
@@ -68,7 +58,6 @@ class PayTableScreenTest : public ::testing::Test {
         app_->RunFrames(1);
     }
 
-    fs::path dir_;
     std::unique_ptr<GameApp> app_;
 };
 

@@ -17,6 +17,7 @@
 #include "platform/services/notifications/NotificationScheduleStore.h"
 #include "platform/settings/Settings.h"
 #include "platform/store/PreferenceStore.h"
+#include "presentation/Number.h"
 #include "presentation/PopAnimation.h"
 #include "storage/SecurityPrefs.h"
 #include "support/ScriptedRandom.h"
@@ -89,6 +90,16 @@ class GameFixture : public ::testing::Test {
         return *game;
     }
 
+    // Presses spin and runs frames of 1/60 s to the settlement and the end of
+    // the count-up.
+    void SpinToTheEnd(Game& g) {
+        g.StartSpin();
+        for (int i = 0; i < 60 * 30 && g.isSpinning; ++i) engine->RunFrame(1.0 / 60.0);
+        ASSERT_FALSE(g.isSpinning) << "the spin never ended";
+        for (int i = 0; i < 60 * 10 && g.creditNumber->_current != g._credit; ++i) {
+            engine->RunFrame(1.0 / 60.0);
+        }
+    }
     // The decrypted text stored under a game key (empty when missing).
     static std::string Stored(std::string_view key) { return SecurityPrefs::GetString(key, ""); }
 

@@ -433,6 +433,22 @@ int TextRenderer::DrawnFontSize(const TextPart& text, const IntRect& rect, bool 
     return best;
 }
 
+namespace {
+
+// Where a block of `w` x `h` pixels goes in `rect` for `anchor`.
+IntRect Placed(int w, int h, const IntRect& rect, TextAnchor anchor) {
+    const int column = static_cast<int>(anchor) % 3, row = static_cast<int>(anchor) / 3;
+    return {column == 0   ? rect.x
+            : column == 1 ? rect.x + (rect.w - w) / 2
+                          : rect.x + rect.w - w,
+            row == 0   ? rect.y
+            : row == 1 ? rect.y + (rect.h - h) / 2
+                       : rect.y + rect.h - h,
+            w, h};
+}
+
+}  // namespace
+
 IntRect TextRenderer::Extent(const TextPart& text, const OutlinePart* outline,
                              const IntRect& rect, bool wraps, float unitPixels,
                              Vec2 outlineOffset) {
@@ -444,14 +460,7 @@ IntRect TextRenderer::Extent(const TextPart& text, const OutlinePart* outline,
     const int wrapWidth = wraps ? std::max(rect.w, 1) : 0;
     const Block* block = GetBlock(*files, text, pixels, wrapWidth, text.color, false);
     if (block == nullptr || !block->texture) return {};
-    const int column = static_cast<int>(text.anchor) % 3, row = static_cast<int>(text.anchor) / 3;
-    IntRect dst{0, 0, block->width, block->height};
-    dst.x = column == 0   ? rect.x
-            : column == 1 ? rect.x + (rect.w - block->width) / 2
-                          : rect.x + rect.w - block->width;
-    dst.y = row == 0   ? rect.y
-            : row == 1 ? rect.y + (rect.h - block->height) / 2
-                       : rect.y + rect.h - block->height;
+    const IntRect dst = Placed(block->width, block->height, rect, text.anchor);
     if (outline == nullptr || outline->color.a <= 0.0f) return dst;
     const Block* shadow = GetBlock(*files, text, pixels, wrapWidth, outline->color, true);
     if (shadow == nullptr || !shadow->texture) return dst;
@@ -471,14 +480,8 @@ void TextRenderer::Draw(const TextPart& text, const OutlinePart* outline, const 
 
     const Block* block = GetBlock(*files, text, pixels, wrapWidth, text.color, false);
     if (block == nullptr || !block->texture) return;
-    const int column = static_cast<int>(text.anchor) % 3, row = static_cast<int>(text.anchor) / 3;
-    SDL_Rect dst{0, 0, block->width, block->height};
-    dst.x = column == 0   ? rect.x
-            : column == 1 ? rect.x + (rect.w - block->width) / 2
-                          : rect.x + rect.w - block->width;
-    dst.y = row == 0   ? rect.y
-            : row == 1 ? rect.y + (rect.h - block->height) / 2
-                       : rect.y + rect.h - block->height;
+    const IntRect placed = Placed(block->width, block->height, rect, text.anchor);
+    SDL_Rect dst{placed.x, placed.y, placed.w, placed.h};
 
     const auto alpha = [](float a) {
         return static_cast<Uint8>(std::lround(std::clamp(a, 0.0f, 1.0f) * 255.0f));
