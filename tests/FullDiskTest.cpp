@@ -16,8 +16,6 @@
 namespace vornel {
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
-
 // Keeps entries in memory; while `full`, a write or a batch's commit fails
 // as SQLite's does on a full disk, and a failed batch keeps none of its writes.
 class FullDiskStore final : public PreferenceStore {
