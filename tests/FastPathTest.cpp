@@ -16,6 +16,7 @@
 #include "platform/render/NodeRenderer.h"
 #include "platform/render/OffscreenCanvas.h"
 #include "support/RunProgram.h"
+#include "support/QuietGame.h"
 
 namespace vornel {
 namespace {
@@ -26,14 +27,9 @@ class FastPath : public testing::ScratchDirTest {
 };
 
 TEST_F(FastPath, DrawsTheSamePixelsAsAFullRedrawAtEveryMoment) {
-    CommandLine options;
-    options.dataDir = dir;
-    options.headless = true;
-    options.seed = 67;  // the first spin lands a x50 win
-    // No full-screen ads: the popups close at once, and idle stretches follow.
-    options.sets = {"notifications.permission=allowed", "ads.consent_geography=not_eea",
-                    "ads.interstitial_fill=0", "ads.second_interstitial_fill=0"};
-    GameApp app(options);
+    // The first spin lands a x50 win; the popups close at once, and idle
+    // stretches follow.
+    GameApp app(testing::QuietGame(dir, 67));
     OffscreenCanvas full(270, 480, app.resources());
     OffscreenCanvas fast(270, 480, app.resources());
     full.renderer().SetLayered(false);  // every node, every frame

@@ -26,6 +26,7 @@
 #include "platform/render/GameWindow.h"
 #include "platform/render/OffscreenCanvas.h"
 #include "support/RunProgram.h"
+#include "support/QuietGame.h"
 
 namespace vornel {
 namespace {
@@ -515,13 +516,7 @@ TEST_F(PadWindow, APadPlaysTheGameThroughTheWindow) {
                                       ("vornel-pad-window-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     {
-        CommandLine options;
-        options.dataDir = dir;
-        options.headless = true;
-        options.seed = 5;
-        options.sets = {"notifications.permission=allowed", "ads.consent_geography=not_eea",
-                        "ads.interstitial_fill=0", "ads.second_interstitial_fill=0"};
-        GameApp app(options);
+        GameApp app(testing::QuietGame(dir, 5));
         window->events.pad = [&](const PadEvent& e) { app.PadInput(e); };
         const auto frame = [&] {
             window->PumpEvents(app.engine().cameraOrthographicSize());

@@ -20,6 +20,7 @@
 #include "platform/input/PointerInput.h"
 #include "platform/text/RegionalFormat.h"
 #include "support/RunProgram.h"
+#include "support/QuietGame.h"
 
 namespace vornel {
 namespace {
@@ -27,14 +28,7 @@ namespace {
 class PayTableScreenTest : public testing::ScratchDirTest {
   protected:
     PayTableScreenTest() : ScratchDirTest("vornel-paytable-") {
-        CommandLine options;
-        options.dataDir = dir;
-        options.headless = true;
-        options.seed = 3;
-        // No question over the machine, and no advertisement after the settings.
-        options.sets = {"notifications.permission=allowed", "ads.consent_geography=not_eea",
-                        "ads.interstitial_fill=0", "ads.second_interstitial_fill=0"};
-        app_ = std::make_unique<GameApp>(options);
+        app_ = std::make_unique<GameApp>(testing::QuietGame(dir, 3));
         app_->RunFrames(2);
     }
     ~PayTableScreenTest() override { app_.reset(); }

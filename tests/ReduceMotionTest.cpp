@@ -22,6 +22,7 @@
 #include "presentation/Effect.h"
 #include "presentation/Motion.h"
 #include "storage/SecurityPrefs.h"
+#include "support/QuietGame.h"
 
 namespace vornel {
 namespace {
@@ -37,13 +38,8 @@ fs::path FreshDir(const char* name) {
 }
 
 CommandLine Options(const fs::path& dir) {
-    CommandLine options;
-    options.dataDir = dir;
-    options.headless = true;
-    options.seed = 67;
+    CommandLine options = testing::QuietGame(dir, 67);
     options.now = UtcTime{sys_days{year{2026} / 12 / 23} + hours{10}};
-    options.sets = {"notifications.permission=allowed", "ads.consent_geography=not_eea",
-                    "ads.interstitial_fill=0", "ads.second_interstitial_fill=0"};
     return options;
 }
 
