@@ -700,12 +700,50 @@ void NodeRenderer::DrawImage(const Node& node, const WorldTransform& t, const In
         band(bottom, px.h, false);
         return;
     }
+    ++stats_.scaled;
+    Count(ToSdl(px), source->opaque && alpha == 255);
+    // A whole picture at a size of the moment (a pulse, a pop): stretched into
+    // the scratch texture and copied from there. SDL's own scaled copy with
+    // blending makes, clears and frees two temporary surfaces every time.
+    if (layout.mode == DrawMode::Simple) {
+        if (SDL_Texture* stretched = Stretch(*source, px)) {
+            prepare(stretched, source->opaque);
+            const SDL_Rect from{0, 0, px.w, px.h};
+            const SDL_Rect dst = ToSdl(px);
+            SDL_RenderCopyEx(renderer_, stretched, &from, &dst, 0.0, nullptr,
+                             static_cast<SDL_RendererFlip>(flip));
+            return;
+        }
+    }
     SDL_Texture* scaled = SourceTexture(*source);
     if (scaled == nullptr) return;
     prepare(scaled, source->opaque);
-    ++stats_.scaled;
-    Count(ToSdl(px), source->opaque && alpha == 255);
     DrawScaled(*source, layout, px, flip);
+}
+
+SDL_Texture* NodeRenderer::Stretch(const Source& source, const IntRect& px) {
+    if (px.w <= 0 || px.h <= 0 || source.pixels->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        return nullptr;
+    }
+    if (!scratch_ || scratchW_ < px.w || scratchH_ < px.h) {
+        scratchW_ = std::max(scratchW_, px.w);
+        scratchH_ = std::max(scratchH_, px.h);
+        scratch_ = {SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_STREAMING, scratchW_, scratchH_),
+                    SDL_DestroyTexture};
+        if (!scratch_) return nullptr;
+        SDL_SetTextureScaleMode(scratch_.get(), SDL_ScaleModeNearest);
+    }
+    const SDL_Rect area{0, 0, px.w, px.h};
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(scratch_.get(), &area, &pixels, &pitch) != 0) return nullptr;
+    sdl::SurfacePtr into(SDL_CreateRGBSurfaceWithFormatFrom(pixels, px.w, px.h, 32, pitch,
+                                                             SDL_PIXELFORMAT_ARGB8888));
+    const bool done =
+        into && SDL_SoftStretchLinear(source.pixels.get(), nullptr, into.get(), nullptr) == 0;
+    SDL_UnlockTexture(scratch_.get());
+    return done ? scratch_.get() : nullptr;
 }
 
 void NodeRenderer::DrawScaled(Source& source, const Layout& layout, const IntRect& px, int flip) {

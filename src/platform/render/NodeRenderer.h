@@ -138,6 +138,9 @@ class NodeRenderer {
     void DrawImage(const Node& node, const WorldTransform& t, const IntRect& px,
                    const Color* silhouette = nullptr);
     void DrawScaled(Source& source, const Layout& layout, const IntRect& px, int flip);
+    // The whole picture stretched to `px`'s size into the scratch texture's
+    // top-left corner; none when that cannot be done here.
+    SDL_Texture* Stretch(const Source& source, const IntRect& px);
     void DrawText(const Node& node, const WorldTransform& t, const IntRect& px);
     Source* GetSource(const Sprite& sprite);
     Source* GetPixelSource(const Sprite& sprite);
@@ -181,6 +184,9 @@ class NodeRenderer {
     // made ahead of need (WarmUp).
     struct Twin;
     std::deque<std::shared_ptr<const Twin>> twins_;
+    // Where pictures drawn at a size of the moment are stretched.
+    std::unique_ptr<SDL_Texture, void (*)(SDL_Texture*)> scratch_{nullptr, nullptr};
+    int scratchW_ = 0, scratchH_ = 0;
     std::size_t twinIndex_ = 0;
 
     // For the frame being drawn.
