@@ -123,13 +123,14 @@ bool NodeRenderer::WarmUp() {
         }
     }
     // Then the twins of the pictures made at a drawn size, one per spare frame.
+    if (twins_.empty()) return false;
+    const std::vector<SpriteRef> all = catalog_.AllSprites();
     while (!twins_.empty()) {
         const Twin twin = *twins_.front();
         if (twin.level != level_) {
             twins_.pop_front();
             continue;
         }
-        const std::vector<SpriteRef> all = catalog_.AllSprites();
         for (; twinIndex_ < all.size(); ++twinIndex_) {
             const SpriteRef& sprite = all[twinIndex_];
             if (!sprite || sprite->file.empty() || sprite->size.x != twin.size.x ||
@@ -293,8 +294,16 @@ const NodeRenderer::Fitted* NodeRenderer::GetFitted(const Source& source, const 
     // pressed button, a lit cell or cover): they are made at this size too,
     // on spare frames, before they are needed.
     if (sprite != nullptr && twins_.size() < kMaxTwins) {
-        twins_.push_back(std::make_shared<const Twin>(
-            Twin{sprite->size, sprite->border, layout, px, level_}));
+        // Once per size: the cells of a reel are many pictures of one size.
+        const auto same = [&](const std::shared_ptr<const Twin>& t) {
+            return t->size.x == sprite->size.x && t->size.y == sprite->size.y &&
+                   t->border == sprite->border && t->px.w == px.w && t->px.h == px.h &&
+                   t->level == level_ && t->layout.mode == layout.mode;
+        };
+        if (std::none_of(twins_.begin(), twins_.end(), same)) {
+            twins_.push_back(std::make_shared<const Twin>(
+                Twin{sprite->size, sprite->border, layout, px, level_}));
+        }
     }
     return fitted_.Insert(key, std::move(fitted), bytes).get();
 }
@@ -533,15 +542,10 @@ IntRect NodeRenderer::DrawOwn(const Node& node, const WorldTransform& t) {
         if (node.outline && !node.text) {
             // An outlined picture: its silhouette in the outline's colour first,
             // moved by the outline's distance (at least a pixel).
-            const float ux = mapping_.pixelsPerUnit * std::abs(t.scale.x);
-            const float uy = mapping_.pixelsPerUnit * std::abs(t.scale.y);
-            const auto atLeastOne = [](float v) {
-                return static_cast<int>(
-                    v == 0.0f ? 0.0f : std::copysign(std::max(1.0f, std::round(std::abs(v))), v));
-            };
+            const Vec2 offset = OutlineOffset(node, t);
             IntRect shadow = px;
-            shadow.x += atLeastOne(node.outline->distance.x * ux);
-            shadow.y += atLeastOne(-node.outline->distance.y * uy);
+            shadow.x += static_cast<int>(offset.x);
+            shadow.y += static_cast<int>(offset.y);
             DrawImage(node, t, shadow, &node.outline->color);
         }
         DrawImage(node, t, px);
