@@ -13,6 +13,7 @@
 #include "platform/services/LinkOpener.h"
 #include "platform/text/RegionalFormat.h"
 #include "presentation/Motion.h"
+#include "presentation/PopupParts.h"
 
 namespace vornel {
 
@@ -20,24 +21,14 @@ namespace {
 
 constexpr Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 
-void Outline(Node& node) {
-    node.outline.emplace();
-    node.outline->color = {0, 0, 0, 1};
-}
+using popup::Label;
+using popup::Outline;
 
 Node& Button(Node& parent, std::string_view name, std::string_view file, Vec2 size, Vec3 at,
              Game::Callback click) {
     Node& b = parent.AddChild(Game::CreateButton(name, file, size, std::move(click), "", ""));
     b.localPosition = at;
     return b;
-}
-
-Node& Label(Node& parent, std::string_view name, std::string_view text, int fontSize, Color colour,
-            Vec2 size, Vec3 at, TextAnchor anchor = TextAnchor::MiddleCenter) {
-    Node& l = parent.AddChild(
-        Game::CreateLabel(name, Game::COMMON_FONT, text, fontSize, colour, size, anchor, 1.0f));
-    l.localPosition = at;
-    return l;
 }
 
 // A white label with the black outline, on a button.

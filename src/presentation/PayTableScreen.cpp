@@ -12,6 +12,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Node.h"
 #include "platform/text/RegionalFormat.h"
+#include "presentation/PopupParts.h"
 
 namespace vornel {
 
@@ -27,13 +28,11 @@ constexpr Vec2 kSymbolSize{78, 37};  // the reel cells' 170 x 80, scaled down
 constexpr std::array<float, 3> kSymbolX{-255.0f, -172.0f, -89.0f};
 constexpr std::array<float, 2> kPayoutX{178.0f, 258.0f};
 
+// Every text of the screen is outlined, as on the settings popup.
 Node& Label(Node& parent, std::string_view name, std::string_view text, int fontSize,
             Color colour, Vec2 size, Vec3 at, TextAnchor anchor = TextAnchor::MiddleCenter) {
-    Node& l = parent.AddChild(
-        Game::CreateLabel(name, Game::COMMON_FONT, text, fontSize, colour, size, anchor, 1.0f));
-    l.localPosition = at;
-    l.outline.emplace();
-    l.outline->color = {0, 0, 0, 1};
+    Node& l = popup::Label(parent, name, text, fontSize, colour, size, at, anchor);
+    popup::Outline(l);
     return l;
 }
 
