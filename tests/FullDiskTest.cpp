@@ -10,6 +10,7 @@
 #include "app/ScriptedPresses.h"
 #include "platform/engine/Node.h"
 #include "platform/input/PointerInput.h"
+#include "platform/text/RegionalFormat.h"
 #include "presentation/Number.h"
 #include "support/GameFixture.h"
 
@@ -100,6 +101,27 @@ TEST_F(FullDiskTest, AnUnkeptSpinIsUndoneSaidAndTheNextWaitsForTheDisk) {
     SpinToTheEnd(g);
     EXPECT_EQ(SecurityPrefs::GetInt("SpinCount", 0), 2);
     EXPECT_EQ(SecurityPrefs::GetLong("Credit", -1), g._credit);
+}
+
+// A first start on a full disk keeps nothing; when space comes back, the
+// launch count is kept with the first write, since a store with entries and
+// no launch count is taken for one written with other keys and set aside.
+TEST_F(FullDiskTest, AFirstStartTheDiskCouldNotKeepIsKeptWithTheFirstSpinAfter) {
+    disk.full = true;
+    Game& g = Launch();
+    EXPECT_FALSE(SecurityPrefs::Stored("OpenCount"));
+    EXPECT_TRUE(AlertShown(g));
+
+    disk.full = false;
+    SpinToTheEnd(g);
+    EXPECT_EQ(SecurityPrefs::GetInt("SpinCount", 0), 1);
+    EXPECT_EQ(SecurityPrefs::GetInt("OpenCount", 0), 1);
+    EXPECT_EQ(SecurityPrefs::GetString("hourly", ""), text::FormatDateTime(g.hourly));
+
+    // A later start counts on from there.
+    Game& again = Launch();
+    EXPECT_EQ(again._spinCount, 1);
+    EXPECT_EQ(SecurityPrefs::GetInt("OpenCount", 0), 2);
 }
 
 TEST_F(FullDiskTest, ABonusTheDiskCannotKeepStaysToBeCollected) {

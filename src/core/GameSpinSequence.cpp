@@ -185,7 +185,19 @@ bool Game::KeepOrLog(std::initializer_list<std::pair<std::string_view, std::stri
 
 bool Game::StoreWorksAgain() {
     std::string why;
-    if (!SecurityPrefs::SetTogether({{"Bet", std::to_string(_bet)}}, &why)) {
+    // A first start the store could not keep left no launch count, and the
+    // next start would take a store with entries but none for one written
+    // with other keys and set it aside: the start's batch goes with the probe.
+    const bool kept =
+        SecurityPrefs::Stored("OpenCount")
+            ? SecurityPrefs::SetTogether({{"Bet", std::to_string(_bet)}}, &why)
+            : SecurityPrefs::SetTogether({{"Bet", std::to_string(_bet)},
+                                          {"hourly", text::FormatDateTime(hourly)},
+                                          {"daily", text::FormatDateTime(daily)},
+                                          {"video", text::FormatDateTime(video)},
+                                          {"OpenCount", "1"}},
+                                         &why);
+    if (!kept) {
         ShowStoreAlert(why);
         return false;
     }
