@@ -354,6 +354,11 @@ class Game : public Behaviour {
     // Stores the texts under their keys as one batch; false (and said) when
     // the store could not keep them: the caller then undoes what they stood for.
     bool KeepTogether(std::initializer_list<std::pair<std::string_view, std::string>> values);
+    // Every write of the game: the texts under their keys as one batch, after
+    // the start's own batch while the store has not kept it; false (with
+    // `why`) when the store could not keep them.
+    bool Keep(std::initializer_list<std::pair<std::string_view, std::string>> values,
+              std::string* why);
     // The same without the alert, for a write that keeps no progress (a time
     // stamp, a flag that is asked again): not kept, it is one line on
     // standard error (KeepTogether adds the alert).
@@ -380,6 +385,8 @@ class Game : public Behaviour {
     UtcTime ReadDeadline(const char* key, UtcTime fallback);
     void ReadReelIndex();
 
+    // The launch count the start could not keep yet (0: kept), see Keep.
+    std::int32_t unkeptLaunch_ = 0;
     Node* payTable_ = nullptr;
     std::weak_ptr<const void> payTableLife_;
 

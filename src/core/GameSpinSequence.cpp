@@ -174,10 +174,28 @@ bool Game::KeepTogether(
     return false;
 }
 
+bool Game::Keep(std::initializer_list<std::pair<std::string_view, std::string>> values,
+                std::string* why) {
+    // A start the store could not keep goes first, with the deadlines as they
+    // are now: a store with entries but no launch count would be set aside at
+    // the next start as one written with other keys.
+    if (unkeptLaunch_ > 0) {
+        if (!SecurityPrefs::SetTogether({{"hourly", text::FormatDateTime(hourly)},
+                                         {"daily", text::FormatDateTime(daily)},
+                                         {"video", text::FormatDateTime(video)},
+                                         {"OpenCount", std::to_string(unkeptLaunch_)}},
+                                        why)) {
+            return false;
+        }
+        unkeptLaunch_ = 0;
+    }
+    return SecurityPrefs::SetTogether(values, why);
+}
+
 bool Game::KeepOrLog(std::initializer_list<std::pair<std::string_view, std::string>> values,
                      std::string* why) {
     std::string reason;
-    if (SecurityPrefs::SetTogether(values, &reason)) return true;
+    if (Keep(values, &reason)) return true;
     platform_log::Error("not kept: " + reason);
     if (why != nullptr) *why = std::move(reason);
     return false;
@@ -185,19 +203,7 @@ bool Game::KeepOrLog(std::initializer_list<std::pair<std::string_view, std::stri
 
 bool Game::StoreWorksAgain() {
     std::string why;
-    // A first start the store could not keep left no launch count, and the
-    // next start would take a store with entries but none for one written
-    // with other keys and set it aside: the start's batch goes with the probe.
-    const bool kept =
-        SecurityPrefs::Stored("OpenCount")
-            ? SecurityPrefs::SetTogether({{"Bet", std::to_string(_bet)}}, &why)
-            : SecurityPrefs::SetTogether({{"Bet", std::to_string(_bet)},
-                                          {"hourly", text::FormatDateTime(hourly)},
-                                          {"daily", text::FormatDateTime(daily)},
-                                          {"video", text::FormatDateTime(video)},
-                                          {"OpenCount", "1"}},
-                                         &why);
-    if (!kept) {
+    if (!Keep({{"Bet", std::to_string(_bet)}}, &why)) {
         ShowStoreAlert(why);
         return false;
     }

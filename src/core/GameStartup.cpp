@@ -212,12 +212,11 @@ void Game::Start() {
     // once. All or none: a first start that kept a deadline without the launch
     // count would look to the next one like a store written with other keys
     // (entries, but no "OpenCount") and be set aside. A store that keeps none
-    // (a full disk) is said in the alert, and spins wait for it as after a
-    // spin it could not keep.
-    KeepTogether({{"hourly", text::FormatDateTime(hourly)},
-                  {"daily", text::FormatDateTime(daily)},
-                  {"video", text::FormatDateTime(video)},
-                  {"OpenCount", std::to_string(openCount + 1)}});
+    // (a full disk) is said in the alert, spins wait for it as after a spin it
+    // could not keep, and the batch goes first with the next write that is
+    // kept (Keep).
+    unkeptLaunch_ = openCount + 1;
+    KeepTogether({});
 
     // 31-33. The permission question may still be open while the schedule is
     // rebuilt: entries are handed on whether or not posting is allowed.
