@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
 #include <map>
 #include <stdexcept>
 
@@ -104,24 +106,39 @@ TEST_F(FullDiskTest, AnUnkeptSpinIsUndoneSaidAndTheNextWaitsForTheDisk) {
 }
 
 // A first start on a full disk keeps nothing; when space comes back, the
-// launch count is kept with the first write, since a store with entries and
-// no launch count is taken for one written with other keys and set aside.
-TEST_F(FullDiskTest, AFirstStartTheDiskCouldNotKeepIsKeptWithTheFirstSpinAfter) {
-    disk.full = true;
-    Game& g = Launch();
-    EXPECT_FALSE(SecurityPrefs::Stored("OpenCount"));
-    EXPECT_TRUE(AlertShown(g));
+// launch count is kept with the first write, whatever it is, since a store
+// with entries and no launch count is taken for one written with other keys
+// and set aside.
+TEST_F(FullDiskTest, AFirstStartTheDiskCouldNotKeepIsKeptWithTheFirstWriteAfter) {
+    const std::vector<std::pair<const char*, std::function<void(Game&)>>> firstWrites{
+        {"a spin", [&](Game& g) { SpinToTheEnd(g); }},
+        {"a bonus", [&](Game& g) {
+             clock.Advance(std::chrono::hours{2});
+             g.ShowFreeCredits();
+             PointerInput input(engine->root());
+             ASSERT_TRUE(ClickNamed(engine->root(), input, "Hourly Button"));
+         }},
+    };
+    for (const auto& [name, write] : firstWrites) {
+        SCOPED_TRACE(name);
+        disk = FullDiskStore{};
+        disk.full = true;
+        Game& g = Launch();
+        EXPECT_FALSE(SecurityPrefs::Stored("OpenCount"));
+        EXPECT_TRUE(AlertShown(g));
 
-    disk.full = false;
-    SpinToTheEnd(g);
-    EXPECT_EQ(SecurityPrefs::GetInt("SpinCount", 0), 1);
-    EXPECT_EQ(SecurityPrefs::GetInt("OpenCount", 0), 1);
-    EXPECT_EQ(SecurityPrefs::GetString("hourly", ""), text::FormatDateTime(g.hourly));
+        disk.full = false;
+        write(g);
+        EXPECT_EQ(SecurityPrefs::GetInt("OpenCount", 0), 1);
+        EXPECT_EQ(SecurityPrefs::GetString("hourly", ""), text::FormatDateTime(g.hourly));
+        const std::int64_t credit = g._credit;
+        EXPECT_EQ(SecurityPrefs::GetLong("Credit", -1), credit);
 
-    // A later start counts on from there.
-    Game& again = Launch();
-    EXPECT_EQ(again._spinCount, 1);
-    EXPECT_EQ(SecurityPrefs::GetInt("OpenCount", 0), 2);
+        // A later start counts on from there.
+        Game& again = Launch();
+        EXPECT_EQ(again._credit, credit);
+        EXPECT_EQ(SecurityPrefs::GetInt("OpenCount", 0), 2);
+    }
 }
 
 TEST_F(FullDiskTest, ABonusTheDiskCannotKeepStaysToBeCollected) {
