@@ -470,6 +470,23 @@ TEST_F(FullDiskVfsTest, AFailedStoreCallKeptNothingAndOneThatReturnedKeptAll) {
 // for this run only; either way the player is told, once: the alert, or one
 // line on standard error for what keeps no progress. Nothing escapes the
 // frame (an exception there would end the game).
+// A failed commit opens the file again to see what it holds; that reopen
+// never moves a file aside or makes a new one under the running game: here
+// the file is gone, and the store says so instead of going on in an empty one.
+TEST_F(FullDiskVfsTest, AReopenDuringPlayNeverMakesANewStore) {
+    Wipe();
+    db = std::make_unique<SqlitePreferenceStore>(
+        StorePath(), SqlitePreferenceStore::Options{FailingVfs::kName});
+    db->Set("a", "1");
+    fs::remove(StorePath());
+    vfs.FailAfter(0, SQLITE_FULL);
+    EXPECT_THROW(db->Set("a", "2"), std::runtime_error);
+    vfs.SpaceIsBack();
+    EXPECT_THROW(db->Set("b", "3"), std::runtime_error) << "no store to write to";
+    EXPECT_FALSE(fs::exists(StorePath())) << "no new, empty store made during play";
+    db.reset();
+}
+
 TEST_F(FullDiskVfsTest, EveryOtherWriteOnAFullDiskIsUndoneOrSaid) {
     testing::ScriptedGames scriptedGames;
     games = &scriptedGames;

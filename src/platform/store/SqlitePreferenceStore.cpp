@@ -91,11 +91,27 @@ struct SqlitePreferenceStore::Impl {
     std::map<std::string, std::optional<std::string>, std::less<>> pending;
     bool pendingClearsAll = false;
 
-    void Open() {
+    // At start: a damaged or foreign file is moved aside and a new one made;
+    // where the old one went, if anywhere.
+    fs::path OpenChecking() {
         OpenedDatabase opened = OpenChecked(
-            path, kLabel, [&](sqlite3* d) { return FindDamage(d, path); },
-            vfs.empty() ? nullptr : vfs.c_str());
+            path, kLabel, [&](sqlite3* d) { return FindDamage(d, path); }, Vfs());
         db = std::move(opened.db);
+        ConfigureOrClose();
+        return std::move(opened.movedAside);
+    }
+
+    // During play (after a failed commit): the same file again, as it is.
+    // Nothing is moved aside or made anew under a running game: the progress
+    // stays where the next start looks for it.
+    void Reopen() {
+        db = OpenConnection(path, kLabel, Vfs());
+        ConfigureOrClose();
+    }
+
+    const char* Vfs() const { return vfs.empty() ? nullptr : vfs.c_str(); }
+
+    void ConfigureOrClose() {
         try {
             Configure();
         } catch (...) {
@@ -112,7 +128,7 @@ struct SqlitePreferenceStore::Impl {
     // The connection, opened again when a reopen after a failed commit could
     // not open it (the statements are ready with it).
     sqlite3* Connection() {
-        if (!db) Open();
+        if (!db) Reopen();
         return db.get();
     }
 
@@ -133,7 +149,7 @@ struct SqlitePreferenceStore::Impl {
         bool kept = true;
         try {
             Close();
-            Open();
+            Reopen();
             for (const auto& [name, value] : pending) {
                 if (ReadEntry(name) != value) kept = false;
             }
@@ -229,12 +245,7 @@ SqlitePreferenceStore::SqlitePreferenceStore(const std::filesystem::path& path, 
                             " is empty (0 bytes): no progress can be read from it, a new game "
                             "starts");
     }
-    OpenedDatabase opened = OpenChecked(
-        path, kLabel, [&](sqlite3* db) { return FindDamage(db, path); },
-        impl_->vfs.empty() ? nullptr : impl_->vfs.c_str());
-    impl_->db = std::move(opened.db);
-    movedAside_ = std::move(opened.movedAside);
-    impl_->Configure();
+    movedAside_ = impl_->OpenChecking();
 }
 
 SqlitePreferenceStore::~SqlitePreferenceStore() = default;

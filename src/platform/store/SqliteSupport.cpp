@@ -31,15 +31,6 @@ bool Exists(const fs::path& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
-Db OpenConnection(const fs::path& path, std::string_view label, const char* vfs) {
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, vfs);
-    Db db(raw);
-    if (rc != SQLITE_OK) ThrowForFile(label, path, "cannot open: " + ErrorText(db.get()));
-    sqlite3_extended_result_codes(db.get(), 1);
-    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
-    return db;
-}
 
 void CreatePrivateFile(const fs::path& path, std::string_view label) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -71,6 +62,16 @@ std::optional<std::string> QuickCheck(sqlite3* db, const fs::path& path, std::st
 }
 
 }  // namespace
+
+Db OpenConnection(const fs::path& path, std::string_view label, const char* vfs) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, vfs);
+    Db db(raw);
+    if (rc != SQLITE_OK) ThrowForFile(label, path, "cannot open: " + ErrorText(db.get()));
+    sqlite3_extended_result_codes(db.get(), 1);
+    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    return db;
+}
 
 std::string ErrorText(sqlite3* db) {
     return db ? sqlite3_errmsg(db) : "out of memory";

@@ -75,6 +75,11 @@ struct OpenedDatabase {
     std::filesystem::path movedAside;  // where a damaged file went, if one was there
 };
 
+// The database file at `path` as it is, for reading and writing: nothing is
+// checked, moved or made. Throws std::runtime_error naming it when it cannot.
+Db OpenConnection(const std::filesystem::path& path, std::string_view label,
+                  const char* vfs = nullptr);
+
 // Opens the database at `path` for reading and writing. A file there with
 // content is checked (PRAGMA quick_check, then `check`); a damaged or foreign
 // one is moved aside, reported on the error log, and a new file takes its
