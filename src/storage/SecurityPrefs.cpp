@@ -167,31 +167,28 @@ bool SecurityPrefs::Stored(std::string_view key) {
     return !Ready().store->Get(EntryName(key)).empty();
 }
 
+std::optional<std::string> SecurityPrefs::Unsealed(std::string_view entryValue) {
+    const std::string d = Decrypt(entryValue);
+    if (d.size() < static_cast<std::size_t>(_hashLen)) return std::nullopt;
+    std::string v = d.substr(0, d.size() - _hashLen);
+    if (MakeHash(v) != std::string_view(d).substr(d.size() - _hashLen)) return std::nullopt;
+    return v;
+}
+
 bool SecurityPrefs::Readable(std::string_view key) {
     const std::string stored = Ready().store->Get(EntryName(key));
-    if (stored.empty()) return true;
-    const std::string d = Decrypt(stored);
-    if (d.size() < static_cast<std::size_t>(_hashLen)) return false;
-    return MakeHash(std::string_view(d).substr(0, d.size() - _hashLen)) ==
-           std::string_view(d).substr(d.size() - _hashLen);
+    return stored.empty() || Unsealed(stored).has_value();
 }
 
 std::string SecurityPrefs::GetSecurityValue(std::string_view key) {
-    const std::string name = EntryName(key);
-    const std::string stored = Ready().store->Get(name);
+    const std::string stored = Ready().store->Get(EntryName(key));
     if (stored.empty()) return {};
-    const std::string d = Decrypt(stored);
-    if (d.size() < static_cast<std::size_t>(_hashLen)) {
+    std::optional<std::string> v = Unsealed(stored);
+    if (!v) {
         ReportUnreadable(key);
         return {};
     }
-    std::string v = d.substr(0, d.size() - _hashLen);
-    const std::string_view h = std::string_view(d).substr(d.size() - _hashLen);
-    if (MakeHash(v) != h) {
-        ReportUnreadable(key);
-        return {};
-    }
-    return v;
+    return std::move(*v);
 }
 
 void SecurityPrefs::SetInt(std::string_view key, std::int32_t value) {

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <string_view>
@@ -94,6 +95,8 @@ class SecurityPrefs {
   private:
     static void SetSecurityValue(std::string_view key, std::string_view value);
     static std::string GetSecurityValue(std::string_view key);
+    // The value an entry seals (its text with its digest checked), or none.
+    static std::optional<std::string> Unsealed(std::string_view entryValue);
 };
 
 }  // namespace vornel

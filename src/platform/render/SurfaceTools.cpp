@@ -9,11 +9,14 @@
 #include <optional>
 #include <vector>
 
+#include "platform/resources/ResourceCatalog.h"
+
 namespace vornel::surface {
 
 namespace {
 
-constexpr int kMaxSide = 8192;
+// The game's own pictures may be this large a side (a downloaded one less).
+constexpr int kMaxSide = ResourceCatalog::kMaxPictureSide;
 
 Uint32* Row(SDL_Surface& s, int y) {
     return reinterpret_cast<Uint32*>(static_cast<Uint8*>(s.pixels) + y * s.pitch);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/log/PlatformLog.h"
+#include "platform/resources/InstallLayout.h"
 
 extern char** environ;
 
@@ -193,9 +194,7 @@ fs::path SystemdUserTimer::DefaultUnitDir() {
 }
 
 fs::path SystemdUserTimer::CurrentExecutable() {
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path("vornel-slots") : exe;
+    return RunningBinary().value_or(fs::path("vornel-slots"));
 }
 
 }  // namespace vornel
