@@ -1,5 +1,7 @@
 #include "app/GamepadControls.h"
 
+#include "app/ScriptedPresses.h"
+
 #include "app/GamepadFocus.h"
 #include "platform/engine/Geometry.h"
 #include "platform/engine/Node.h"
@@ -27,12 +29,6 @@ GamepadFocus& GamepadControls::Focus() {
     return *focus_;
 }
 
-void GamepadControls::Click(Node& button) {
-    const Vec2 centre = WorldRectOf(button).centre;
-    input_.PointerDown(centre);
-    input_.PointerUp(centre);
-}
-
 void GamepadControls::Handle(const PadEvent& event) {
     switch (event.kind) {
         case PadEvent::Kind::Move: {
@@ -55,14 +51,14 @@ void GamepadControls::Handle(const PadEvent& event) {
         case PadButton::A:
             if (GamepadFocus* focus = this->focus()) {
                 if (Node* button = focus->focused()) {
-                    Click(*button);
+                    ClickAt(*button, input_);
                     return;
                 }
             }
             pressNamed_("Spin Button");
             return;
         case PadButton::B:
-            if (Node* close = CloseButton(root_)) Click(*close);
+            if (Node* close = CloseButton(root_)) ClickAt(*close, input_);
             return;
         case PadButton::X:
             pressNamed_("Bet One Button");

@@ -48,7 +48,6 @@ class GamepadControls {
 
   private:
     GamepadFocus& Focus();
-    void Click(Node& button);
 
     Node& root_;
     PointerInput& input_;

@@ -78,12 +78,16 @@ Node* FindTopmostNamed(Node& root, std::string_view name) {
     return found;
 }
 
+void ClickAt(const Node& node, PointerInput& input) {
+    const Vec2 centre = WorldRectOf(node).centre;
+    input.PointerDown(centre);
+    input.PointerUp(centre);
+}
+
 bool ClickNamed(Node& root, PointerInput& input, std::string_view name) {
     Node* node = FindTopmostNamed(root, name);
     if (node == nullptr) return false;
-    const Vec2 centre = WorldRectOf(*node).centre;
-    input.PointerDown(centre);
-    input.PointerUp(centre);
+    ClickAt(*node, input);
     return true;
 }
 

@@ -26,6 +26,9 @@ class PointerInput;
 // when there is no such node.
 Node* FindTopmostNamed(Node& root, std::string_view name);
 
+// A pointer down and up at the centre of `node`, as a player's click; what
+// covers that point gets it.
+void ClickAt(const Node& node, PointerInput& input);
 // A pointer down and up at the centre of the topmost node named `name`, as a
 // player's click; what covers that point gets it. False when there is no node.
 bool ClickNamed(Node& root, PointerInput& input, std::string_view name);
