@@ -302,9 +302,9 @@ bool GameWindow::Render(const Node& root, float orthographicSize,
     // A frame that would draw what is on screen already is neither drawn nor
     // presented: an idle machine costs its logic only.
     const ScreenMapping mapping = Mapping(orthographicSize);
-    const bool changed = impl_->signature.Changed(root, mapping);
-    impl_->skipped = screenshot == nullptr && !changed &&
-                     !(impl_->nodes && impl_->nodes->provisional()) && impl_->fastPath;
+    // Only the fast path looks: a full redraw draws every frame anyway.
+    impl_->skipped = impl_->fastPath && !impl_->signature.Changed(root, mapping) &&
+                     screenshot == nullptr && !(impl_->nodes && impl_->nodes->provisional());
     if (impl_->skipped) {
         // Time to spare: a picture the game may show next is made ready now.
         if (impl_->nodes) impl_->nodes->WarmUp();

@@ -62,16 +62,12 @@ void OffscreenCanvas::Render(const Node& root, float orthographicSize) {
 }
 
 bool OffscreenCanvas::RenderIfChanged(const Node& root, float orthographicSize) {
-    const ScreenMapping mapping = Mapping(orthographicSize);
-    const bool changed = impl_->signature.Changed(root, mapping);
+    const bool changed = impl_->signature.Changed(root, Mapping(orthographicSize));
     if (!changed && !impl_->nodes->provisional()) {
         impl_->nodes->WarmUp();  // as the window does with a frame to spare
         return false;
     }
-    SDL_SetRenderDrawColor(impl_->renderer.get(), 0, 0, 0, 255);
-    SDL_RenderClear(impl_->renderer.get());
-    impl_->nodes->Draw(root, mapping);
-    SDL_RenderPresent(impl_->renderer.get());
+    Render(root, orthographicSize);
     return true;
 }
 
