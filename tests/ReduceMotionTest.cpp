@@ -4,7 +4,6 @@
 // frames.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -23,19 +22,14 @@
 #include "presentation/Motion.h"
 #include "storage/SecurityPrefs.h"
 #include "support/QuietGame.h"
+#include "support/RunProgram.h"
+#include "support/TimeZone.h"
 
 namespace vornel {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
-
-fs::path FreshDir(const char* name) {
-    const fs::path dir = fs::temp_directory_path() /
-                         (std::string("vornel-motion-") + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    return dir;
-}
 
 CommandLine Options(const fs::path& dir) {
     CommandLine options = testing::QuietGame(dir, 67);
@@ -54,10 +48,15 @@ struct Observed {
     std::set<float> coverAlphas, cellAlphas, cellScales, titleScales;
 };
 
-// The README's picture: a x50 win from a spin at frame 20.
-Observed PlayTheBigWin(bool calm) {
-    const fs::path dir = FreshDir(calm ? "calm" : "lively");
-    if (calm) ::setenv("VORNEL_REDUCE_MOTION", "1", 1);
+class ReduceMotion : public testing::ScratchDirTest {
+  protected:
+    ReduceMotion() : ScratchDirTest("vornel-motion-") {}
+};
+
+// The README's picture: a x50 win from a spin at frame 20, asked calm (or not)
+// by the environment.
+Observed PlayTheBigWin(const fs::path& dir, bool calm) {
+    const testing::ScopedEnv asked("VORNEL_REDUCE_MOTION", calm ? "1" : "0");
     Observed seen;
     {
         GameApp app(Options(dir));
@@ -79,14 +78,12 @@ Observed PlayTheBigWin(bool calm) {
         }
         EXPECT_EQ(app.game().reduceMotion, calm);
     }
-    ::unsetenv("VORNEL_REDUCE_MOTION");
-    fs::remove_all(dir);
     return seen;
 }
 
-TEST(ReduceMotion, StillEffectsWithTheSamePaymentsAtTheSameFrames) {
-    const Observed lively = PlayTheBigWin(false);
-    const Observed calm = PlayTheBigWin(true);
+TEST_F(ReduceMotion, StillEffectsWithTheSamePaymentsAtTheSameFrames) {
+    const Observed lively = PlayTheBigWin(dir / "lively", false);
+    const Observed calm = PlayTheBigWin(dir / "calm", true);
     ASSERT_GE(std::get<2>(lively.timeline.back()), 1000) << "the seed no longer gives the big win";
 
     // Moving without, still with: one alpha for the covers and the cells, one
@@ -102,8 +99,8 @@ TEST(ReduceMotion, StillEffectsWithTheSamePaymentsAtTheSameFrames) {
     EXPECT_EQ(calm.timeline, lively.timeline);
 }
 
-TEST(ReduceMotion, TheSwitchIsStoredShownInTheDumpAndComesBack) {
-    const fs::path dir = FreshDir("switch");
+TEST_F(ReduceMotion, TheSwitchIsStoredShownInTheDumpAndComesBack) {
+    const testing::ScopedEnv notAsked("VORNEL_REDUCE_MOTION", "0");
     const auto press = [](GameApp& app, std::string_view name) {
         ASSERT_TRUE(app.Press(name)) << name;
         app.RunFrames(1);
@@ -135,7 +132,6 @@ TEST(ReduceMotion, TheSwitchIsStoredShownInTheDumpAndComesBack) {
         EXPECT_FALSE(motion::reduced);
         EXPECT_EQ(SecurityPrefs::GetString("reduceMotion", ""), "False");
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
-// Runs a test in a named time zone (TZ), restoring the one before.
+// Runs a test in a named time zone (TZ), or with an environment variable set,
+// restoring what was there before.
 
 #include <cstdlib>
 #include <ctime>
@@ -8,6 +9,27 @@
 #include <string>
 
 namespace vornel::testing {
+
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) before_ = old;
+        ::setenv(name, value, 1);
+    }
+    ~ScopedEnv() {
+        if (before_) {
+            ::setenv(name_.c_str(), before_->c_str(), 1);
+        } else {
+            ::unsetenv(name_.c_str());
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    std::string name_;
+    std::optional<std::string> before_;
+};
 
 class ScopedTimeZone {
   public:
