@@ -419,9 +419,9 @@ TEST_F(PadGame, TheOutlineIsInThePicture) {
 
 // The dummy driver gives no window the keyboard focus, and SDL holds back a
 // pad's events from a window without it unless told otherwise.
-class PadWindow : public ::testing::Test {
+class PadWindow : public testing::ScratchDirTest {
   protected:
-    PadWindow() {
+    PadWindow() : ScratchDirTest("vornel-pad-window-") {
         ::setenv("SDL_VIDEODRIVER", "dummy", 0);
         ::setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
         window = std::make_unique<GameWindow>("Vornel Slots", 270, 480);
@@ -512,9 +512,6 @@ TEST_F(PadWindow, TheFramePaceWakesForAPad) {
 }
 
 TEST_F(PadWindow, APadPlaysTheGameThroughTheWindow) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("vornel-pad-window-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
     {
         GameApp app(testing::QuietGame(dir, 5));
         window->events.pad = [&](const PadEvent& e) { app.PadInput(e); };
@@ -560,7 +557,6 @@ TEST_F(PadWindow, APadPlaysTheGameThroughTheWindow) {
         EXPECT_EQ(TopScreen(app.engine().root()), nullptr);
         EXPECT_EQ(focused(), "Bet One Button");
     }
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
