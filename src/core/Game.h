@@ -246,8 +246,8 @@ class Game : public Behaviour {
     // ---- Dialogs ----
     // The point every popup centres its panel on, in the dimmer's coordinates.
     Vec2 PopupCenter() const;
-    // A popup's dimmer: the whole window, black at 0.5, under coverView.
-    Node& AddDimmer(std::string_view name);
+    // A popup's dimmer: the whole window, black at `alpha`, under coverView.
+    Node& AddDimmer(std::string_view name, float alpha = 0.5f);
     // Its panel "Popup" ("Images/popup_empty") of `size`, at the popup centre.
     Node& AddPopupPanel(Node& dimmer, Vec2 size);
     void ShowConfirm(std::string_view title, std::string_view body, std::string_view ok,

@@ -17,6 +17,7 @@
 #include "platform/text/RegionalFormat.h"
 #include "presentation/Blink.h"
 #include "presentation/Number.h"
+#include "presentation/PopupParts.h"
 #include "storage/SecurityPrefs.h"
 
 namespace vornel {
@@ -24,7 +25,6 @@ namespace vornel {
 namespace {
 
 constexpr Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
-constexpr Color kBlack{0.0f, 0.0f, 0.0f, 1.0f};
 
 // A node the popup holds on to, which may be gone by the time a late callback
 // (a countdown, an ad, the alert's COLLECT) reaches it.
@@ -66,19 +66,12 @@ struct FreeCreditsPopup {
 namespace {
 
 void OnButtonLabel(Node& button, std::string_view name, std::string_view text) {
-    Node& label = button.AddChild(Game::CreateLabel(name, Game::COMMON_FONT, text, 35, kWhite,
-                                                    Vec2{400, 80}, TextAnchor::MiddleCenter, 1.0f));
-    label.outline.emplace();
-    label.outline->color = kBlack;
-    label.localPosition = {0, 0, 0};
+    popup::Outline(popup::Label(button, name, text, 35, kWhite, {400, 80}, {0, 0, 0}));
 }
 
 Node& AddLabel(Node& parent, std::string_view name, std::string_view text, Color colour,
                Vec3 position) {
-    Node& label = parent.AddChild(Game::CreateLabel(name, Game::COMMON_FONT, text, 30, colour,
-                                                    Vec2{500, 80}, TextAnchor::MiddleCenter, 1.0f));
-    label.localPosition = position;
-    return label;
+    return popup::Label(parent, name, text, 30, colour, {500, 80}, position);
 }
 
 Node& AddSourceButton(Node& parent, std::string_view name, std::string_view file, Vec3 position) {

@@ -17,6 +17,7 @@
 #include "platform/store/CacheFiles.h"
 #include "platform/store/CacheWriter.h"
 #include "platform/text/RegionalFormat.h"
+#include "presentation/PopupParts.h"
 
 namespace vornel {
 
@@ -188,9 +189,7 @@ void Game::ShowBanner(std::shared_ptr<const PixelImage> texture, const std::stri
     isBanner = true;
     NoteService("ShowBanner");
 
-    Node& popup = coverView->AddChild(CreateImage("Banner Popup", "", WIN_SIZE,
-                                                  Color{0.0f, 0.0f, 0.0f, 0.3f}, DrawMode::Sliced));
-    popup.localPosition = {0.0f, 0.0f, 0.0f};
+    Node& popup = AddDimmer("Banner Popup", 0.3f);
 
     const int w = texture->width;
     const int h = texture->height;
@@ -211,7 +210,8 @@ void Game::ShowBanner(std::shared_ptr<const PixelImage> texture, const std::stri
     const auto openAndClose = [close, link] { close(true, link); };
 
     Node& banner = popup.AddChild(CreateButton("Banner", sprite, {0.0f, 0.0f}, openAndClose, "", ""));
-    banner.localPosition = {SAFE_POSITION.x, SAFE_POSITION.y + BANNER_HEIGHT * 0.5f, 0.0f};
+    const Vec2 centre = PopupCenter();
+    banner.localPosition = {centre.x, centre.y, 0.0f};
     const float fw = static_cast<float>(w) * 1.1f;
     const float fh = static_cast<float>(h) * 1.1f;
     if (fw > SAFE_SIZE.x || fh > SAFE_SIZE.y) {
@@ -230,8 +230,7 @@ void Game::ShowBanner(std::shared_ptr<const PixelImage> texture, const std::stri
     Node& label = download.AddChild(CreateLabel("Download", COMMON_FONT, "DOWNLOAD", 40,
                                                 Color{1.0f, 1.0f, 1.0f, 1.0f}, Vec2{320.0f, 80.0f},
                                                 TextAnchor::MiddleCenter, 1.0f));
-    label.outline.emplace();
-    label.outline->color = {0.0f, 0.0f, 0.0f, 1.0f};
+    popup::Outline(label);
 
     // Not kept (a full disk), the promotion may come back sooner.
     KeepOrLog({{"banner", text::FormatDateTime(engine_.wallClock().UtcNow())}});

@@ -84,9 +84,9 @@ Vec2 Game::PopupCenter() const {
     return {SAFE_POSITION.x, SAFE_POSITION.y + BANNER_HEIGHT * 0.5f};
 }
 
-Node& Game::AddDimmer(std::string_view name) {
+Node& Game::AddDimmer(std::string_view name, float alpha) {
     Node& dimmer = coverView->AddChild(
-        CreateImage(name, "", WIN_SIZE, Color{0, 0, 0, 0.5f}, DrawMode::Sliced));
+        CreateImage(name, "", WIN_SIZE, Color{0, 0, 0, alpha}, DrawMode::Sliced));
     dimmer.localPosition = {0, 0, 0};
     return dimmer;
 }
