@@ -3,7 +3,7 @@
 // and present) measured at that size in the same run. Each state reports its
 // mean frame, its longest, and both as ratios to the floor:
 //   idle       the machine at rest, by the fast path (frames that would show
-//              nothing new are not drawn) and in full
+//              nothing new are not drawn) and in full (every node drawn)
 //   blink      at rest with the free-credits glow blinking, fast path
 //   spinning   three reels at top speed
 //   win        the x50 win with every effect, from its first frame on
@@ -69,6 +69,10 @@ void BM_FrameCost(benchmark::State& state) {
     {
         GameApp app(options);
         OffscreenCanvas canvas(width, height, app.resources());
+        // The floor on a canvas of its own, so the game's keeps its picture.
+        OffscreenCanvas empty(width, height, app.resources());
+        // Every node of every frame, without the still layer or the damage.
+        if (which == State::IdleFull) canvas.renderer().SetLayered(false);
         Engine& engine = app.engine();
         Game& g = app.game();
         // The machine at rest first, as a player's game is before a spin: its
@@ -85,7 +89,7 @@ void BM_FrameCost(benchmark::State& state) {
         fast = which == State::IdleFast || which == State::Blink;
         for (int i = 0; i < 60; ++i) {
             const auto start = Clock::now();
-            canvas.RenderEmpty();
+            empty.RenderEmpty();
             floor += Ms(Clock::now() - start);
         }
         floor /= 60;

@@ -1,5 +1,6 @@
-// The frames that skip drawing and the still layer: a scripted game drawn
-// both ways, every node of every frame and by the fast path (only frames that
+// The frames that skip drawing, the still layer and the drawing where the
+// frame changed: a scripted game drawn both ways, every node of every frame
+// over black and by the fast path (only frames that changed, only where they
 // changed, the still part copied from the layer), gives the same pixels at
 // every moment; and the digest sees each kind of change.
 
@@ -34,14 +35,15 @@ TEST_F(FastPath, DrawsTheSamePixelsAsAFullRedrawAtEveryMoment) {
     OffscreenCanvas fast(270, 480, app.resources());
     full.renderer().SetLayered(false);  // every node, every frame
     Engine& engine = app.engine();
-    int skipped = 0, layered = 0;
+    int skipped = 0, layered = 0, partial = 0;
     engine.SetRenderer([&](Node& root) {
         full.Render(root, engine.cameraOrthographicSize());
         if (!fast.RenderIfChanged(root, engine.cameraOrthographicSize())) {
             ++skipped;
-        } else if (fast.renderer().lastFrame().stillUnits > 0) {
-            ++layered;
+            return;
         }
+        if (fast.renderer().lastFrame().stillUnits > 0) ++layered;
+        if (fast.renderer().lastFrame().damageRects > 0) ++partial;
     });
     // Idle, the spin, the landing, the win with its effects, the settings
     // popup, the free credits with their countdowns, and idle again.
@@ -55,14 +57,14 @@ TEST_F(FastPath, DrawsTheSamePixelsAsAFullRedrawAtEveryMoment) {
             }
         }
         app.Step(1.0 / 60.0);
-        if (frame % 7 == 0 || frame == 900) {
-            ASSERT_EQ(full.Pixels(), fast.Pixels()) << "frame " << frame;
-        }
+        // Every frame: a pixel left behind stays until something covers it.
+        ASSERT_EQ(full.Pixels(), fast.Pixels()) << "frame " << frame;
     }
     engine.SetRenderer(nullptr);
     EXPECT_GT(skipped, 100) << "the fast path skipped frames at all";
     EXPECT_LT(skipped, 800) << "and drew the moving ones";
     EXPECT_GT(layered, 100) << "mostly over the still layer";
+    EXPECT_GT(partial, 100) << "and only where they changed";
 }
 
 TEST(FrameSignatureTest, SeesEveryKindOfChangeAndNothingElse) {

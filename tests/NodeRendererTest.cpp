@@ -382,5 +382,79 @@ TEST_F(NodeRendererTest, UnchangedTextIsNotDrawnAgainAndChangingTextStaysBounded
     EXPECT_EQ(canvas->renderer().textRenders(), 401u);
 }
 
+// Drawn where it changed, on a canvas that keeps its pixels, against every
+// node drawn over black each frame: each change, then frames enough for the
+// still parts to settle into the layer, compared frame by frame.
+TEST_F(NodeRendererTest, DrawingOnlyWhereTheFrameChangedGivesTheWholeFramesPixels) {
+    OffscreenCanvas whole(100, 100, catalog);
+    whole.renderer().SetLayered(false);
+    Solid(root, {0, 0}, {100, 100}, {0.1f, 0.2f, 0.3f, 1});
+    Node& box = Solid(root, {-20, 10}, {20, 20}, {1, 0, 0, 1});
+    Node& over = Solid(root, {-10, 10}, {20, 20}, {0, 1, 0, 0.5f});
+    Node& window = Solid(root, {20, -20}, {30, 30}, {0, 0, 1, 1});
+    window.mask.emplace();
+    Node& strip = Solid(window, {0, 0}, {10, 80}, {1, 1, 0, 1});
+    Node& clear = Add(root, {38, 20}, {16, 40});  // a window drawing nothing itself
+    clear.mask.emplace();
+    clear.mask->showGraphic = false;
+    Solid(clear, {0, 0}, {30, 30}, {0, 1, 1, 1});
+    Node& label = Text(root, {0, 35}, {80, 20}, "12", 14, {1, 1, 1, 1});
+    label.outline.emplace();
+    Node& framed = Add(root, {-25, -25}, {30, 24});
+    framed.image.emplace();
+    framed.image->sprite = catalog.LoadSprite("Images/nine");
+    framed.image->drawMode = DrawMode::Sliced;
+    std::unique_ptr<Node> detached;
+
+    const std::vector<std::pair<const char*, std::function<void()>>> changes{
+        {"a box moves under a half-transparent one", [&] { box.localPosition.x += 7; }},
+        {"it moves out again", [&] { box.localPosition.x -= 30; }},
+        {"the strip slides in its window", [&] { strip.localPosition.y -= 9; }},
+        {"the window shrinks", [&] { window.size = {30, 12}; }},
+        {"the window moves, its strip with it", [&] { window.localPosition.x -= 4; }},
+        {"a window with no picture of its own narrows", [&] { clear.size.x = 6; }},
+        {"a text changes", [&] { label.text->text = "1,250"; }},
+        {"and fades", [&] { label.text->color.a = 0.4f; }},
+        {"a box is hidden", [&] { box.active = false; }},
+        {"and shown", [&] { box.active = true; }},
+        {"a colour changes", [&] { over.image->color = {1, 1, 1, 0.7f}; }},
+        {"a picture grows (scaled, then made at its size)",
+         [&] { framed.size = {37, 29}; }},
+        {"the box is drawn over the other one now",
+         [&] { root.AddChild(root.DetachChild(box)); }},
+        {"a node is taken out", [&] { detached = root.DetachChild(over); }},
+        {"and a new one comes",
+         [&] { Solid(root, {15, 15}, {12, 50}, {0.5f, 0, 0.5f, 0.8f}); }},
+    };
+    const auto both = [&](const std::string& when) {
+        for (int frame = 0; frame < 12; ++frame) {
+            canvas->Render(root, 50.0f);
+            whole.Render(root, 50.0f);
+            ASSERT_EQ(canvas->Pixels(), whole.Pixels()) << when << ", frame " << frame;
+        }
+    };
+    both("at first");
+    int partial = 0;
+    for (const auto& [what, change] : changes) {
+        change();
+        canvas->Render(root, 50.0f);
+        whole.Render(root, 50.0f);
+        ASSERT_EQ(canvas->Pixels(), whole.Pixels()) << what;
+        partial += canvas->renderer().lastFrame().damageRects > 0 ? 1 : 0;
+        EXPECT_LT(canvas->renderer().lastFrame().redrawnPixels, 100 * 100) << what;
+        both(what);
+    }
+    EXPECT_EQ(partial, static_cast<int>(changes.size())) << "each drew only where it changed";
+    root.localPosition.y += 3;
+    both("everything moved");
+    detached.reset();
+    both("a node taken out is gone for good");
+    // The design mapped onto the pixels another way, as a resized window does.
+    canvas->Render(root, 40.0f);
+    whole.Render(root, 40.0f);
+    EXPECT_EQ(canvas->Pixels(), whole.Pixels()) << "zoomed in";
+    EXPECT_EQ(canvas->renderer().lastFrame().damageRects, 0) << "drawn whole";
+}
+
 }  // namespace
 }  // namespace vornel

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/input/Gamepads.h"
 #include "platform/render/FrameSignature.h"
@@ -86,6 +87,11 @@ GameWindow::~GameWindow() {
 
 void GameWindow::UseResources(const ResourceCatalog& catalog) {
     impl_->nodes = std::make_unique<NodeRenderer>(impl_->renderer.get(), catalog);
+    // The software renderer draws into the window's surface, which keeps its
+    // pixels from one present to the next: frames draw only what changed.
+    SDL_RendererInfo info{};
+    impl_->nodes->SetTargetKeepsPixels(SDL_GetRendererInfo(impl_->renderer.get(), &info) == 0 &&
+                                       std::string_view(info.name) == "software");
     // The window's icon in the task bar: the game's large icon.
     if (const SpriteRef icon = catalog.LoadSprite(kWindowIcon); icon && !icon->file.empty()) {
         std::string error;
@@ -130,7 +136,10 @@ void GameWindow::ToggleFullscreen() {
         }
     }
     // The output changed size: the layer and the screen are drawn anew.
-    if (impl_->nodes) impl_->nodes->InvalidateLayer();
+    if (impl_->nodes) {
+        impl_->nodes->InvalidateLayer();
+        impl_->nodes->InvalidateFrame();
+    }
     impl_->signature.Invalidate();
 }
 
@@ -189,6 +198,7 @@ bool GameWindow::PumpEvents(float orthographicSize) {
                     case SDL_WINDOWEVENT_RESIZED:
                         // The picture on screen is gone or the wrong size.
                         impl_->signature.Invalidate();
+                        if (impl_->nodes) impl_->nodes->InvalidateFrame();
                         break;
                     case SDL_WINDOWEVENT_CLOSE:
                         open = false;
@@ -233,7 +243,10 @@ bool GameWindow::PumpEvents(float orthographicSize) {
             case SDL_RENDER_DEVICE_RESET:
                 // Target textures lose their pixels: the still layer and the
                 // picture on screen are drawn anew.
-                if (impl_->nodes) impl_->nodes->InvalidateLayer();
+                if (impl_->nodes) {
+                    impl_->nodes->InvalidateLayer();
+                    impl_->nodes->InvalidateFrame();
+                }
                 impl_->signature.Invalidate();
                 break;
             case SDL_TEXTINPUT:
@@ -310,9 +323,12 @@ bool GameWindow::Render(const Node& root, float orthographicSize,
         if (impl_->nodes) impl_->nodes->WarmUp();
         return true;
     }
-    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-    SDL_RenderClear(r);
-    if (impl_->nodes) impl_->nodes->Draw(root, mapping);
+    if (impl_->nodes) {
+        impl_->nodes->Draw(root, mapping);
+    } else {
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        SDL_RenderClear(r);
+    }
     // Read before showing: after a present the back buffer's content is undefined.
     const bool saved = screenshot == nullptr || SaveScreenshot(r, *screenshot);
     SDL_RenderPresent(r);

@@ -332,10 +332,38 @@ void NodeRenderer::Draw(const Node& root, const ScreenMapping& mapping) {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     clip_ = mapping.content.Intersect({0, 0, w, h});
+
+    // Only a frame drawn the same way onto the same picture can be drawn
+    // where it changed; anything else is drawn whole over black.
+    std::uint32_t ppu = 0;
+    std::memcpy(&ppu, &mapping.pixelsPerUnit, sizeof ppu);
+    std::uint64_t key = FrameSignature::Combine(static_cast<std::uint64_t>(w) << 32u | h,
+                                                static_cast<std::uint64_t>(ppu) << 8u | level_);
+    key = FrameSignature::Combine(
+        key, static_cast<std::uint64_t>(static_cast<std::uint32_t>(clip_.x)) << 32u |
+                 static_cast<std::uint32_t>(clip_.y));
+    key = FrameSignature::Combine(
+        key, static_cast<std::uint64_t>(static_cast<std::uint32_t>(clip_.w)) << 32u |
+                 static_cast<std::uint32_t>(clip_.h));
+    const bool partial = layered_ && keepsPixels_ && frameValid_ && key == frameKey_;
+    if (key != frameKey_) {
+        // What each part covers was measured in the old pixels: all is new.
+        digests_.clear();
+        layerKey_ = 0;
+        candidateKey_ = 0;
+    }
+    frameKey_ = key;
+    frameValid_ = keepsPixels_ && layered_;
+    if (!partial) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        stats_.redrawnPixels = long{w} * h;
+    }
     if (clip_.empty()) return;
 
     if (layered_) {
-        DrawLayered(root, w, h);
+        DrawLayered(root, w, h, partial);
     } else {
         SetClip(clip_);
         DrawNode(root, WorldTransform{});
@@ -378,6 +406,16 @@ std::uint64_t NodeRenderer::DigestTree(const Node& node, const WorldTransform& p
     const bool sameOwn = before != lastDigests_.end() && before->second.own == own;
     const IntRect pixels = sameOwn ? before->second.ownPixels : OwnPixels(node, t);
     const IntRect shown = pixels.Intersect(clip);
+    const Node* after = lastDigested_;
+    lastDigested_ = &node;
+    // Its pixels differ where it was and where it is when its drawing
+    // changed, when its masks show another part of it, or when it is drawn
+    // after another node than before (so over others, or under them).
+    if (collectDamage_ && (!sameOwn || before->second.shownOwn != shown ||
+                           before->second.after != after)) {
+        if (before != lastDigests_.end()) damage_.Add(before->second.shownOwn);
+        damage_.Add(shown);
+    }
     const IntRect inner = node.mask ? clip.Intersect(mapping_.ToPixelRect(t.Rect(node))) : clip;
     std::uint64_t tree = own;
     IntRect shownTree = shown;
@@ -394,7 +432,8 @@ std::uint64_t NodeRenderer::DigestTree(const Node& node, const WorldTransform& p
                        shown,
                        shownTree,
                        sameOwn ? before->second.ownChanged : ticks_,
-                       sameTree ? before->second.treeChanged : ticks_};
+                       sameTree ? before->second.treeChanged : ticks_,
+                       after};
     return tree;
 }
 
@@ -455,7 +494,7 @@ void NodeRenderer::VisitUnits(const Node& node, const WorldTransform& parent, Un
         // Each pass draws its own units; the units under one outside the
         // layer may be in it, so both passes go through the whole tree.
         const bool inLayer = index < inLayer_.size() && inLayer_[index];
-        if (inLayer == (pass == UnitPass::Layer)) {
+        if (inLayer == (pass == UnitPass::Layer) && Touches(node, wholeTree)) {
             if (wholeTree) {
                 DrawNode(node, parent);
             } else {
@@ -468,11 +507,30 @@ void NodeRenderer::VisitUnits(const Node& node, const WorldTransform& parent, Un
     for (const auto& child : node.children()) VisitUnits(*child, t, pass);
 }
 
-void NodeRenderer::DrawLayered(const Node& root, int w, int h) {
+bool NodeRenderer::Touches(const Node& node, bool tree) const {
+    if (!culling_) return true;
+    const auto it = digests_.find(&node);
+    if (it == digests_.end()) return true;
+    return (tree ? it->second.shownTree : it->second.shownOwn).Overlaps(clip_);
+}
+
+void NodeRenderer::DrawLayered(const Node& root, int w, int h, bool partial) {
     lastDigests_.swap(digests_);
     digests_.clear();
     keepNext_.clear();
+    damage_.Clear();
+    collectDamage_ = partial;
+    lastDigested_ = nullptr;
     DigestTree(root, WorldTransform{}, keepNext_, clip_);
+    collectDamage_ = false;
+    if (partial) {
+        // Gone (removed, hidden, destroyed): its pixels show what is under it now.
+        for (const auto& [node, d] : lastDigests_) {
+            if (!digests_.contains(node)) damage_.Add(d.shownOwn);
+        }
+        for (const IntRect& r : pendingDamage_) damage_.Add(r);
+    }
+    pendingDamage_.clear();
 
     unitIndex_ = 0;
     stillUnits_ = 0;
@@ -481,15 +539,44 @@ void NodeRenderer::DrawLayered(const Node& root, int w, int h) {
     stillKey_ = FrameSignature::Combine(static_cast<std::uint64_t>(w) << 32u | h, level_);
     VisitUnits(root, WorldTransform{}, UnitPass::Count);
 
+    // Where this frame draws: where it differs from the last one, or all of it.
+    std::vector<IntRect> areas;
+    if (partial) {
+        for (const IntRect& r : damage_.rects()) {
+            const IntRect inside = r.Intersect(clip_);
+            if (!inside.empty()) areas.push_back(inside);
+        }
+        stats_.damageRects = static_cast<int>(areas.size());
+        for (const IntRect& r : areas) stats_.redrawnPixels += long{r.w} * r.h;
+    } else {
+        areas.push_back(clip_);
+    }
+    const IntRect content = clip_;
+    culling_ = true;
+
     // A still part seen for the first time is drawn directly: making the
     // layer in the same frame as a change would double that frame's cost, and
     // a part that changes again at once is not worth a layer.
     const bool known = stillKey_ == layerKey_ || stillKey_ == candidateKey_;
     candidateKey_ = stillKey_;
-    if (stillUnits_ == 0 || !known) {
-        SetClip(clip_);
-        DrawNode(root, WorldTransform{});
+    const auto direct = [&] {
+        for (const IntRect& area : areas) {
+            clip_ = area;
+            SetClip(clip_);
+            if (partial) {
+                SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+                SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+                const SDL_Rect r = ToSdl(area);
+                SDL_RenderFillRect(renderer_, &r);
+            }
+            DrawNode(root, WorldTransform{});
+        }
+        clip_ = content;
+        culling_ = false;
         keep_.swap(keepNext_);
+    };
+    if (stillUnits_ == 0 || !known) {
+        direct();
         return;
     }
     if (!layer_ || layerW_ != w || layerH_ != h) {
@@ -501,8 +588,8 @@ void NodeRenderer::DrawLayered(const Node& root, int w, int h) {
         layerKey_ = 0;
         if (!layer_) {
             layered_ = false;  // no target textures here: draw as before
-            SetClip(clip_);
-            DrawNode(root, WorldTransform{});
+            frameValid_ = false;
+            direct();
             return;
         }
         SDL_SetTextureBlendMode(layer_.get(), SDL_BLENDMODE_NONE);
@@ -525,17 +612,26 @@ void NodeRenderer::DrawLayered(const Node& root, int w, int h) {
         SDL_SetRenderTarget(renderer_, screen);
         ++stats_.layerDraws;
     }
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_RenderCopy(renderer_, layer_.get(), nullptr, nullptr);
-    SetClip(clip_);
-    unitIndex_ = 0;
-    VisitUnits(root, WorldTransform{}, UnitPass::Rest);
+    for (const IntRect& area : areas) {
+        clip_ = area;
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        const SDL_Rect r = ToSdl(area);
+        SDL_RenderCopy(renderer_, layer_.get(), &r, &r);
+        SetClip(clip_);
+        unitIndex_ = 0;
+        VisitUnits(root, WorldTransform{}, UnitPass::Rest);
+    }
+    clip_ = content;
+    culling_ = false;
     stats_.stillUnits = static_cast<int>(stillUnits_);
     keep_.swap(keepNext_);
 }
 
 IntRect NodeRenderer::DrawOwn(const Node& node, const WorldTransform& t) {
     const IntRect px = mapping_.ToPixelRect(t.Rect(node));
+    if (!Touches(node, false)) return px;
+    const bool before = provisional_;
+    provisional_ = false;
 
     const bool hiddenMask = node.mask && !node.mask->showGraphic;
     if (node.image && !hiddenMask && !px.Intersect(clip_).empty()) {
@@ -556,11 +652,17 @@ IntRect NodeRenderer::DrawOwn(const Node& node, const WorldTransform& t) {
         DrawText(node, t, px);
     }
 
+    if (provisional_ && keepsPixels_ && culling_) {
+        // Drawn from a fitted copy next frame, which may differ by rounding.
+        const auto it = digests_.find(&node);
+        pendingDamage_.push_back((it != digests_.end() ? it->second.shownOwn : px).Intersect(clip_));
+    }
+    provisional_ = provisional_ || before;
     return px;
 }
 
 void NodeRenderer::DrawNode(const Node& node, const WorldTransform& parent) {
-    if (!node.active || node.destroyed()) return;
+    if (!node.active || node.destroyed() || !Touches(node, true)) return;
     const WorldTransform t = parent.Child(node);
     const IntRect px = DrawOwn(node, t);
     const IntRect outer = clip_;

@@ -24,6 +24,15 @@
 // running, so a change never pays for the layer in its own frame. Drawn this
 // way a frame has the same pixels as one that draws every node (a test
 // compares them).
+//
+// On a target that keeps its pixels from one frame to the next (a software
+// renderer's surface), a frame draws only where it differs from the one
+// before: the pixels of every part whose drawing changed, where it was and
+// where it is, and of every part gone or drawn in another order, merged into
+// a few rectangles (DamageRegion). Each rectangle gets the layer's pixels
+// and the parts outside the layer that may touch it, clipped to it; parts
+// elsewhere are not visited. A spinning reel redraws its window, a blinking
+// glow its own rectangle.
 
 #include <array>
 #include <cstddef>
@@ -37,6 +46,7 @@
 #include <string>
 
 #include "platform/engine/Geometry.h"
+#include "platform/render/DamageRegion.h"
 #include "platform/render/LruCache.h"
 
 struct SDL_Rect;
@@ -65,9 +75,20 @@ class NodeRenderer {
     NodeRenderer(const NodeRenderer&) = delete;
     NodeRenderer& operator=(const NodeRenderer&) = delete;
 
-    // Draws the tree under `root` (no clear, no present), nothing outside
-    // `mapping.content`.
+    // Draws the frame of the tree under `root` (no present): black outside
+    // `mapping.content`, the tree within it.
     void Draw(const Node& root, const ScreenMapping& mapping);
+
+    // The target keeps what was drawn on it until the next frame draws over
+    // it (a software renderer's surface, not a window's back buffer): a frame
+    // then draws only where it differs from the last one. Off by default.
+    void SetTargetKeepsPixels(bool on) {
+        keepsPixels_ = on;
+        frameValid_ = false;
+    }
+    // The target's pixels were lost, or drawn over by someone else: the next
+    // frame is drawn whole.
+    void InvalidateFrame() { frameValid_ = false; }
 
     // Called for each frame that draws nothing (it counts towards what has
     // stayed still). Decodes one more of the catalog's pictures ahead of
@@ -90,6 +111,8 @@ class NodeRenderer {
         long copiedPixels = 0;
         int stillUnits = 0;  // drawn from the still layer
         int layerDraws = 0;  // the still layer drawn anew
+        long redrawnPixels = 0;  // of the target, drawn anew (all, or where it changed)
+        int damageRects = 0;     // where it changed, in rectangles (0: drawn whole)
     };
     const FrameStats& lastFrame() const { return stats_; }
     // The last Draw scaled a picture that the next one, at the same size,
@@ -124,8 +147,12 @@ class NodeRenderer {
         IntRect shownTree;   // the same for the whole subtree
         std::int64_t ownChanged = 0;   // the tick its own digest last changed
         std::int64_t treeChanged = 0;  // the tick its subtree's did
+        const Node* after = nullptr;   // the node drawn just before it
     };
-    void DrawLayered(const Node& root, int w, int h);
+    void DrawLayered(const Node& root, int w, int h, bool partial);
+    // Whether the node's own drawing, or its subtree's, may touch the pixels
+    // being drawn (the clip); true when that is not known.
+    bool Touches(const Node& node, bool tree) const;
     std::uint64_t DigestTree(const Node& node, const WorldTransform& parent,
                              std::vector<std::shared_ptr<const void>>& keep,
                              const IntRect& clip);
@@ -180,6 +207,16 @@ class NodeRenderer {
     std::vector<bool> inLayer_;  // by unit, in drawing order
     IntRect moving_;             // what the units outside the layer may cover
     int warmedLevel_ = -1;
+    // Drawing only what changed (see SetTargetKeepsPixels).
+    bool keepsPixels_ = false;
+    bool frameValid_ = false;      // the target shows the last frame drawn
+    std::uint64_t frameKey_ = 0;   // its size, content rectangle and density
+    bool collectDamage_ = false;   // DigestTree notes what changed
+    bool culling_ = false;         // the digests are this frame's: parts are culled
+    const Node* lastDigested_ = nullptr;
+    DamageRegion damage_;
+    // Drawn scaled for now: drawn again from the fitted copy next frame.
+    std::vector<IntRect> pendingDamage_;
     // Sizes pictures were made at, whose twins (same size and borders) are
     // made ahead of need (WarmUp).
     struct Twin;

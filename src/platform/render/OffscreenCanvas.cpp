@@ -28,6 +28,8 @@ OffscreenCanvas::OffscreenCanvas(int width, int height, const ResourceCatalog& c
                                  SDL_GetError());
     }
     impl_->nodes = std::make_unique<NodeRenderer>(impl_->renderer.get(), catalog);
+    // The surface is ours: it shows the last frame until the next one.
+    impl_->nodes->SetTargetKeepsPixels(true);
 }
 
 OffscreenCanvas::~OffscreenCanvas() {
@@ -52,11 +54,11 @@ void OffscreenCanvas::RenderEmpty() {
     SDL_SetRenderDrawColor(impl_->renderer.get(), 0, 0, 0, 255);
     SDL_RenderClear(impl_->renderer.get());
     SDL_RenderPresent(impl_->renderer.get());
+    impl_->nodes->InvalidateFrame();
+    impl_->signature.Invalidate();
 }
 
 void OffscreenCanvas::Render(const Node& root, float orthographicSize) {
-    SDL_SetRenderDrawColor(impl_->renderer.get(), 0, 0, 0, 255);
-    SDL_RenderClear(impl_->renderer.get());
     impl_->nodes->Draw(root, Mapping(orthographicSize));
     SDL_RenderPresent(impl_->renderer.get());
 }
