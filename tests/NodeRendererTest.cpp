@@ -382,6 +382,93 @@ TEST_F(NodeRendererTest, UnchangedTextIsNotDrawnAgainAndChangingTextStaysBounded
     EXPECT_EQ(canvas->renderer().textRenders(), 401u);
 }
 
+// Drawn by its tiles (transparent ones skipped, opaque ones copied, the rest
+// blended), tinted or faded from a copy with the colour in its pixels: the
+// same pixels as blending the whole picture "over" what is below, partial
+// tiles, the canvas edge and a mask's clip included.
+TEST_F(NodeRendererTest, PicturesDrawnByTheirTilesMatchBlendingTheWholePicture) {
+    // 70 x 45: a transparent band, an opaque one, then alpha rising to the right.
+    constexpr int kW = 70, kH = 45;
+    std::vector<std::uint32_t> argb(kW * kH);
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            const std::uint32_t a = x < 20 ? 0u : x < 45 ? 255u : static_cast<std::uint32_t>(10 * (x - 44));
+            const std::uint32_t r = (x * 7) % 256, g = (y * 11) % 256, b = 200;
+            argb[y * kW + x] = a << 24u | r << 16u | g << 8u | b;
+        }
+    }
+    ASSERT_TRUE(WritePng(dir / "bands.png", kW, kH, argb));
+    auto sprite = std::make_shared<Sprite>();
+    sprite->path = "Images/bands";
+    sprite->file = (dir / "bands.png").string();
+    sprite->size = {kW, kH};
+    const Color background{0.2f, 0.4f, 0.6f, 1};
+    Solid(root, {0, 0}, {100, 100}, background);
+    Node& window = Add(root, {0, 0}, {100, 100});
+    window.mask.emplace();
+    window.mask->showGraphic = false;
+    Node& picture = Add(window, {0, 0}, {kW, kH});
+    picture.image.emplace();
+    picture.image->sprite = sprite;
+
+    struct Case {
+        const char* what;
+        Vec2 at;          // the picture's centre
+        Vec2 windowSize;  // the mask over it
+        Color color;
+    };
+    const std::vector<Case> cases{
+        {"as it is", {0, 0}, {100, 100}, {1, 1, 1, 1}},
+        {"faded", {0, 0}, {100, 100}, {1, 1, 1, 0.5f}},
+        {"tinted", {0, 0}, {100, 100}, {0.5f, 1, 0.25f, 1}},
+        {"tinted and faded", {0, 0}, {100, 100}, {0.5f, 1, 0.25f, 0.3f}},
+        {"tinted as before", {0, 0}, {100, 100}, {1, 1, 1, 1}},
+        {"half off the canvas", {-40, 30.5f}, {100, 100}, {1, 1, 1, 1}},
+        {"clipped by a mask", {5, 3}, {33, 21}, {1, 1, 1, 0.8f}},
+    };
+    const auto byte = [](float v) { return static_cast<int>(std::lround(v * 255.0f)); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        picture.localPosition = {c.at.x, c.at.y, 0};
+        picture.image->color = c.color;
+        window.size = c.windowSize;
+        Render();
+        // Edges rounded to the pixel, y up.
+        const int left = static_cast<int>(std::lround(50.0f + c.at.x - kW / 2.0f));
+        const int top = static_cast<int>(std::lround(50.0f - c.at.y - kH / 2.0f));
+        const int clipL = 50 - static_cast<int>(c.windowSize.x) / 2;
+        const int clipT = 50 - static_cast<int>(c.windowSize.y) / 2;
+        int compared = 0, off = 0;
+        for (int y = 0; y < 100; ++y) {
+            for (int x = 0; x < 100; ++x) {
+                int r = byte(background.r), g = byte(background.g), b = byte(background.b);
+                const int px = x - left, py = y - top;
+                const bool inside = px >= 0 && px < kW && py >= 0 && py < kH && x >= clipL &&
+                                    x < clipL + static_cast<int>(c.windowSize.x) && y >= clipT &&
+                                    y < clipT + static_cast<int>(c.windowSize.y);
+                if (inside) {
+                    const std::uint32_t p = argb[py * kW + px];
+                    const float a = static_cast<float>(p >> 24u) / 255.0f * c.color.a;
+                    r = static_cast<int>(std::lround(((p >> 16u) & 255u) * c.color.r * a + r * (1 - a)));
+                    g = static_cast<int>(std::lround(((p >> 8u) & 255u) * c.color.g * a + g * (1 - a)));
+                    b = static_cast<int>(std::lround((p & 255u) * c.color.b * a + b * (1 - a)));
+                    ++compared;
+                }
+                // SDL's blending rounds down by up to 1 % (a shift for /255).
+                const Pixel got = At(x, y);
+                const bool near = std::abs(got.r - r) <= 4 && std::abs(got.g - g) <= 4 &&
+                                  std::abs(got.b - b) <= 4;
+                if (!near && ++off <= 3) {
+                    ADD_FAILURE() << "at " << x << ", " << y << ": " << got << " for (" << r
+                                  << ", " << g << ", " << b << ")";
+                }
+            }
+        }
+        EXPECT_EQ(off, 0);
+        EXPECT_GT(compared, 0);
+    }
+}
+
 // Drawn where it changed, on a canvas that keeps its pixels, against every
 // node drawn over black each frame: each change, then frames enough for the
 // still parts to settle into the layer, compared frame by frame.

@@ -320,7 +320,7 @@ bool GameWindow::Render(const Node& root, float orthographicSize,
                      screenshot == nullptr && !(impl_->nodes && impl_->nodes->provisional());
     if (impl_->skipped) {
         // Time to spare: a picture the game may show next is made ready now.
-        if (impl_->nodes) impl_->nodes->WarmUp();
+        if (impl_->nodes) impl_->nodes->WarmUp(root, mapping);
         return true;
     }
     if (impl_->nodes) {

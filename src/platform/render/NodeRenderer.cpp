@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <unordered_map>
 
 #include "platform/engine/Node.h"
 #include "platform/log/PlatformLog.h"
@@ -34,8 +36,8 @@ constexpr std::size_t kSourceBytes = 128u << 20u;
 constexpr std::size_t kFittedBytes = 96u << 20u;
 // A size asked for again within this many frames is made at that size.
 constexpr std::int64_t kFittedAfterFrames = 8;
-// Fewer opaque rows than this are blended with the rest: not worth two more copies.
-constexpr int kMinOpaqueBand = 16;
+// Pictures made at a drawn size in one frame, at most (warming up aside).
+constexpr int kMadePerFrame = 2;
 
 Color Multiply(Color a, Color b) {
     return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
@@ -61,12 +63,21 @@ std::string SourceName(const Sprite& sprite) {
 
 }  // namespace
 
+// A picture's copy with its colour and alpha in its pixels (see Tinted).
+struct NodeRenderer::Tint {
+    Uint32 rgba = 0xffffffffu;  // what it holds; white and opaque: nothing made
+    sdl::TexturePtr texture;
+};
+
 // A picture file decoded at the frame's level, kept for making fitted sizes.
 struct NodeRenderer::Source {
     sdl::SurfacePtr pixels;
     sdl::TexturePtr texture;  // made when first drawn
     bool opaque = false;
-    std::pair<int, int> opaqueRows;
+    surface::TileCoverage coverage;
+    Tint tint;
+    // Halved once, twice...: where a picture drawn much smaller starts from.
+    mutable std::vector<sdl::SurfacePtr> halves;
     float unitPixels = 1.0f;  // pixels per design unit
     // Pixels from memory stay alive while cached, so their address names no other.
     std::shared_ptr<const PixelImage> keep;
@@ -74,7 +85,8 @@ struct NodeRenderer::Source {
 
 struct NodeRenderer::Fitted {
     sdl::TexturePtr texture;
-    std::pair<int, int> opaqueRows;
+    surface::TileCoverage coverage;
+    mutable Tint tint;
 };
 
 // Where the parts of a picture go within its rectangle on screen.
@@ -104,7 +116,13 @@ NodeRenderer::NodeRenderer(SDL_Renderer* renderer, const ResourceCatalog& catalo
 
 NodeRenderer::~NodeRenderer() = default;
 
-bool NodeRenderer::WarmUp() {
+bool NodeRenderer::WarmUp(const Node& root, const ScreenMapping& mapping) {
+    if (layerBehind_ && keepsPixels_ && frameValid_ && ticks_ + 1 - lastDrawTick_ >= kSettledFrames) {
+        // Nothing differs from the picture shown, so this draws nothing on
+        // it: only the layer takes in what settled.
+        Draw(root, mapping);
+        return true;
+    }
     ++ticks_;  // a frame went by, with nothing new to draw
     if (frame_ == 0) return false;  // the size of a frame is not known yet
     if (warmedLevel_ != level_) {
@@ -192,7 +210,7 @@ NodeRenderer::Source* NodeRenderer::AddSource(const std::string& key, sdl::Surfa
     ++loads_;
     auto source = std::make_shared<Source>();
     source->opaque = surface::IsOpaque(*pixels);
-    source->opaqueRows = surface::OpaqueRows(*pixels);
+    source->coverage = surface::MeasureCoverage(*pixels);
     source->unitPixels = filePixelsPerUnit / static_cast<float>(1 << level_);
     source->keep = std::move(keep);
     const std::size_t bytes = static_cast<std::size_t>(pixels->h) * pixels->pitch;
@@ -242,6 +260,12 @@ const NodeRenderer::Fitted* NodeRenderer::GetFitted(const Source& source, const 
     const bool wanted =
         sprite == nullptr || (last != nullptr && *last >= frame_ - kFittedAfterFrames);
     requests_.Insert(key, frame_);
+    // A few a frame: a popup or an effect starting wants many at once, and
+    // the rest are stretched for a frame or two meanwhile.
+    if (wanted && sprite != nullptr && stats_.made >= kMadePerFrame) {
+        provisional_ = true;
+        return nullptr;
+    }
     if (!wanted) {
         provisional_ = true;  // the next frame may draw it from a fitted copy
         return nullptr;
@@ -250,7 +274,15 @@ const NodeRenderer::Fitted* NodeRenderer::GetFitted(const Source& source, const 
     const SDL_Surface& src = *source.pixels;
     sdl::SurfacePtr out;
     if (layout.mode == DrawMode::Simple) {
-        out = surface::Resize(src, px.w, px.h);
+        // As a picture at a size of the moment is stretched, so both look the same.
+        const SDL_Surface& from = Nearest(source, px.w, px.h);
+        out = surface::Create(px.w, px.h);
+        if (out && from.w == px.w && from.h == px.h) {
+            surface::Copy(*out, from, 0, 0);
+        } else if (out && SDL_SoftStretchLinear(const_cast<SDL_Surface*>(&from), nullptr, out.get(),
+                                                nullptr) != 0) {
+            out.reset();
+        }
     } else if (layout.mode == DrawMode::Sliced) {
         out = surface::Create(px.w, px.h);
         const std::array<int, 4> dx{0, layout.left, px.w - layout.right, px.w};
@@ -286,7 +318,8 @@ const NodeRenderer::Fitted* NodeRenderer::GetFitted(const Source& source, const 
     }
     if (!out) return nullptr;
     auto fitted = std::make_shared<Fitted>();
-    fitted->opaqueRows = surface::OpaqueRows(*out);
+    fitted->coverage = surface::MeasureCoverage(*out);
+    ++stats_.made;
     fitted->texture.reset(SDL_CreateTextureFromSurface(renderer_, out.get()));
     if (!fitted->texture) return nullptr;
     const std::size_t bytes = static_cast<std::size_t>(out->h) * out->pitch;
@@ -349,8 +382,7 @@ void NodeRenderer::Draw(const Node& root, const ScreenMapping& mapping) {
     if (key != frameKey_) {
         // What each part covers was measured in the old pixels: all is new.
         digests_.clear();
-        layerKey_ = 0;
-        candidateKey_ = 0;
+        layerValid_ = false;
     }
     frameKey_ = key;
     frameValid_ = keepsPixels_ && layered_;
@@ -369,6 +401,8 @@ void NodeRenderer::Draw(const Node& root, const ScreenMapping& mapping) {
         DrawNode(root, WorldTransform{});
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
+    lastDrawTick_ = ticks_;
+    layerBehind_ = layered_ && Settling();
 }
 
 // ---- The still layer ----
@@ -487,8 +521,7 @@ void NodeRenderer::VisitUnits(const Node& node, const WorldTransform& parent, Un
             moving_ = moving_.Union(pixels);
         } else {
             ++stillUnits_;
-            stillKey_ = FrameSignature::Combine(
-                stillKey_, FrameSignature::Combine(index, wholeTree ? d.tree : d.own + 1));
+            AddStillNodes(node, wholeTree);
         }
     } else {
         // Each pass draws its own units; the units under one outside the
@@ -505,6 +538,53 @@ void NodeRenderer::VisitUnits(const Node& node, const WorldTransform& parent, Un
     if (wholeTree) return;
     const WorldTransform t = parent.Child(node);
     for (const auto& child : node.children()) VisitUnits(*child, t, pass);
+}
+
+void NodeRenderer::AddStillNodes(const Node& node, bool tree) {
+    if (!node.active || node.destroyed()) return;
+    const auto it = digests_.find(&node);
+    if (it == digests_.end()) return;
+    stillNodes_.push_back({&node, it->second.own, it->second.shownOwn});
+    if (!tree) return;
+    for (const auto& child : node.children()) AddStillNodes(*child, true);
+}
+
+bool NodeRenderer::LayerRepairs(DamageRegion& repairs) {
+    const std::vector<IntRect> pending = std::move(layerPending_);
+    layerPending_.clear();
+    if (!layerValid_) return false;
+    // The same rules as for the frame: a node that is new to the layer,
+    // changed, gone from it, or drawn after another node than before differs
+    // where it was and where it is.
+    struct Held {
+        std::size_t index;
+        bool matched;
+    };
+    std::unordered_map<const Node*, Held> held;
+    held.reserve(layerNodes_.size());
+    for (std::size_t i = 0; i < layerNodes_.size(); ++i) held[layerNodes_[i].node] = {i, false};
+    for (std::size_t i = 0; i < stillNodes_.size(); ++i) {
+        const LayerNode& n = stillNodes_[i];
+        const auto it = held.find(n.node);
+        if (it == held.end()) {
+            repairs.Add(n.pixels);
+            continue;
+        }
+        it->second.matched = true;
+        const std::size_t j = it->second.index;
+        const LayerNode& old = layerNodes_[j];
+        const Node* before = i == 0 ? nullptr : stillNodes_[i - 1].node;
+        const Node* oldBefore = j == 0 ? nullptr : layerNodes_[j - 1].node;
+        if (old.digest != n.digest || old.pixels != n.pixels || before != oldBefore) {
+            repairs.Add(old.pixels);
+            repairs.Add(n.pixels);
+        }
+    }
+    for (const auto& [node, h] : held) {
+        if (!h.matched) repairs.Add(layerNodes_[h.index].pixels);
+    }
+    for (const IntRect& r : pending) repairs.Add(r);
+    return true;
 }
 
 bool NodeRenderer::Touches(const Node& node, bool tree) const {
@@ -536,7 +616,7 @@ void NodeRenderer::DrawLayered(const Node& root, int w, int h, bool partial) {
     stillUnits_ = 0;
     inLayer_.clear();
     moving_ = {};
-    stillKey_ = FrameSignature::Combine(static_cast<std::uint64_t>(w) << 32u | h, level_);
+    stillNodes_.clear();
     VisitUnits(root, WorldTransform{}, UnitPass::Count);
 
     // Where this frame draws: where it differs from the last one, or all of it.
@@ -554,12 +634,8 @@ void NodeRenderer::DrawLayered(const Node& root, int w, int h, bool partial) {
     const IntRect content = clip_;
     culling_ = true;
 
-    // A still part seen for the first time is drawn directly: making the
-    // layer in the same frame as a change would double that frame's cost, and
-    // a part that changes again at once is not worth a layer.
-    const bool known = stillKey_ == layerKey_ || stillKey_ == candidateKey_;
-    candidateKey_ = stillKey_;
-    const auto direct = [&] {
+    if (stillUnits_ == 0) {
+        // Nothing stays: no layer, everything drawn directly.
         for (const IntRect& area : areas) {
             clip_ = area;
             SetClip(clip_);
@@ -574,9 +650,6 @@ void NodeRenderer::DrawLayered(const Node& root, int w, int h, bool partial) {
         clip_ = content;
         culling_ = false;
         keep_.swap(keepNext_);
-    };
-    if (stillUnits_ == 0 || !known) {
-        direct();
         return;
     }
     if (!layer_ || layerW_ != w || layerH_ != h) {
@@ -585,33 +658,63 @@ void NodeRenderer::DrawLayered(const Node& root, int w, int h, bool partial) {
                   SDL_DestroyTexture};
         layerW_ = w;
         layerH_ = h;
-        layerKey_ = 0;
+        layerValid_ = false;
         if (!layer_) {
-            layered_ = false;  // no target textures here: draw as before
+            // No target textures here: every node drawn, every frame.
+            layered_ = false;
             frameValid_ = false;
-            direct();
+            clip_ = content;
+            culling_ = false;
+            SetClip(clip_);
+            DrawNode(root, WorldTransform{});
             return;
         }
         SDL_SetTextureBlendMode(layer_.get(), SDL_BLENDMODE_NONE);
     }
-    if (layerKey_ != stillKey_) {
+    // The layer is brought to the units it should hold where it differs
+    // from them: a part leaving it (it started to move) or joining it (it
+    // settled) costs the pixels it covers, not the whole layer.
+    DamageRegion repairs;
+    const bool whole = !LayerRepairs(repairs);
+    if (whole || !repairs.empty()) {
         SDL_Texture* screen = SDL_GetRenderTarget(renderer_);
         SDL_SetRenderTarget(renderer_, layer_.get());
+        drawingLayer_ = true;
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderSetClipRect(renderer_, nullptr);
-        SDL_RenderClear(renderer_);
-        SetClip(clip_);
-        const bool before = provisional_;
-        provisional_ = false;
-        unitIndex_ = 0;
-        VisitUnits(root, WorldTransform{}, UnitPass::Layer);
-        // A picture drawn scaled for now is drawn again from its fitted copy.
-        layerKey_ = provisional_ ? 0 : stillKey_;
-        provisional_ = provisional_ || before;
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        std::vector<IntRect> fix;
+        if (whole) {
+            SDL_RenderSetClipRect(renderer_, nullptr);
+            SDL_RenderClear(renderer_);
+            fix.push_back(content);
+        } else {
+            for (const IntRect& r : repairs.rects()) {
+                if (const IntRect inside = r.Intersect(content); !inside.empty()) {
+                    fix.push_back(inside);
+                }
+            }
+        }
+        for (const IntRect& area : fix) {
+            clip_ = area;
+            SetClip(clip_);
+            if (!whole) {
+                SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+                SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+                const SDL_Rect r = ToSdl(area);
+                SDL_RenderFillRect(renderer_, &r);
+            }
+            unitIndex_ = 0;
+            VisitUnits(root, WorldTransform{}, UnitPass::Layer);
+            stats_.layerPixels += long{area.w} * area.h;
+        }
+        drawingLayer_ = false;
+        clip_ = content;
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_SetRenderTarget(renderer_, screen);
         ++stats_.layerDraws;
     }
+    layerNodes_.swap(stillNodes_);
+    layerValid_ = true;
     for (const IntRect& area : areas) {
         clip_ = area;
         SDL_RenderSetClipRect(renderer_, nullptr);
@@ -625,6 +728,13 @@ void NodeRenderer::DrawLayered(const Node& root, int w, int h, bool partial) {
     culling_ = false;
     stats_.stillUnits = static_cast<int>(stillUnits_);
     keep_.swap(keepNext_);
+}
+
+bool NodeRenderer::Settling() const {
+    for (const auto& [node, d] : digests_) {
+        if (ticks_ - d.ownChanged < kSettledFrames) return true;
+    }
+    return false;
 }
 
 IntRect NodeRenderer::DrawOwn(const Node& node, const WorldTransform& t) {
@@ -652,10 +762,12 @@ IntRect NodeRenderer::DrawOwn(const Node& node, const WorldTransform& t) {
         DrawText(node, t, px);
     }
 
-    if (provisional_ && keepsPixels_ && culling_) {
+    if (provisional_ && culling_) {
         // Drawn from a fitted copy next frame, which may differ by rounding.
         const auto it = digests_.find(&node);
-        pendingDamage_.push_back((it != digests_.end() ? it->second.shownOwn : px).Intersect(clip_));
+        const IntRect drawn = (it != digests_.end() ? it->second.shownOwn : px).Intersect(clip_);
+        if (keepsPixels_) pendingDamage_.push_back(drawn);
+        if (drawingLayer_) layerPending_.push_back(drawn);
     }
     provisional_ = provisional_ || before;
     return px;
@@ -758,19 +870,23 @@ void NodeRenderer::DrawImage(const Node& node, const WorldTransform& t, const In
         (t.scale.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (t.scale.y < 0 ? SDL_FLIP_VERTICAL : 0);
     // At its own size, or made at the drawn size: copied pixel for pixel.
     SDL_Texture* texture = nullptr;
-    std::pair<int, int> opaqueRows;
+    const surface::TileCoverage* coverage = nullptr;
+    Tint* tint = nullptr;
     if (layout.mode == DrawMode::Simple && px.w == pixels.w && px.h == pixels.h) {
         texture = SourceTexture(*source);
-        opaqueRows = source->opaqueRows;
+        coverage = &source->coverage;
+        tint = &source->tint;
     } else if (const Fitted* fitted = GetFitted(*source, layout, px, SourceName(*sprite), sprite)) {
         texture = fitted->texture.get();
-        opaqueRows = fitted->opaqueRows;
+        coverage = &fitted->coverage;
+        tint = &fitted->tint;
     }
     ++stats_.pictures;
     const Uint8 alpha = Byte(color.a);
+    const bool plain = alpha == 255 && color.r >= 1.0f && color.g >= 1.0f && color.b >= 1.0f;
     const auto prepare = [&](SDL_Texture* tex, bool copy) {
         SDL_SetTextureColorMod(tex, Byte(color.r), Byte(color.g), Byte(color.b));
-        SDL_SetTextureAlphaMod(tex, alpha);
+        SDL_SetTextureAlphaMod(tex, Byte(color.a));
         // Opaque pixels at full alpha are copied, not blended: much cheaper.
         SDL_SetTextureBlendMode(tex,
                                 copy && alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -784,26 +900,21 @@ void NodeRenderer::DrawImage(const Node& node, const WorldTransform& t, const In
                              static_cast<SDL_RendererFlip>(flip));
             return;
         }
-        const auto [top, bottom] = opaqueRows;
-        if (source->opaque || alpha != 255 || bottom - top < kMinOpaqueBand) {
-            prepare(texture, source->opaque);
+        if (!plain) {
+            // Tinted or fading: drawn from a copy with the colour in its pixels.
+            if (SDL_Texture* tinted = Tinted(*tint, texture, px.w, px.h, color)) {
+                texture = tinted;
+                color = {1, 1, 1, 1};
+            }
+        }
+        prepare(texture, false);
+        if (source->opaque && alpha == 255) {
+            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
             SDL_RenderCopy(renderer_, texture, nullptr, &dst);
-            Count(dst, source->opaque && alpha == 255);
+            Count(dst, true);
             return;
         }
-        // A picture opaque but for its top and bottom edges (rounded corners,
-        // a shadow): the band between them is copied.
-        const auto band = [&](int y0, int y1, bool copy) {
-            if (y1 <= y0) return;
-            prepare(texture, copy);
-            const SDL_Rect src{0, y0, px.w, y1 - y0};
-            const SDL_Rect to{px.x, px.y + y0, px.w, y1 - y0};
-            SDL_RenderCopy(renderer_, texture, &src, &to);
-            Count(to, copy);
-        };
-        band(0, top, false);
-        band(top, bottom, true);
-        band(bottom, px.h, false);
+        DrawTiles(texture, *coverage, px, alpha == 255);
         return;
     }
     ++stats_.scaled;
@@ -812,12 +923,21 @@ void NodeRenderer::DrawImage(const Node& node, const WorldTransform& t, const In
     // the scratch texture and copied from there. SDL's own scaled copy with
     // blending makes, clears and frees two temporary surfaces every time.
     if (layout.mode == DrawMode::Simple) {
-        if (SDL_Texture* stretched = Stretch(*source, px)) {
-            prepare(stretched, source->opaque);
+        if (SDL_Texture* stretched = Stretch(*source, px, color)) {
+            // Its colour is in its pixels already, as a tinted picture's.
+            SDL_SetTextureColorMod(stretched, 255, 255, 255);
+            SDL_SetTextureAlphaMod(stretched, 255);
+            SDL_SetTextureBlendMode(stretched, source->opaque && plain ? SDL_BLENDMODE_NONE
+                                                                       : SDL_BLENDMODE_BLEND);
             const SDL_Rect from{0, 0, px.w, px.h};
             const SDL_Rect dst = ToSdl(px);
-            SDL_RenderCopyEx(renderer_, stretched, &from, &dst, 0.0, nullptr,
-                             static_cast<SDL_RendererFlip>(flip));
+            // SDL's copy with a flip makes temporary surfaces even for none.
+            if (flip == 0) {
+                SDL_RenderCopy(renderer_, stretched, &from, &dst);
+            } else {
+                SDL_RenderCopyEx(renderer_, stretched, &from, &dst, 0.0, nullptr,
+                                 static_cast<SDL_RendererFlip>(flip));
+            }
             return;
         }
     }
@@ -827,7 +947,89 @@ void NodeRenderer::DrawImage(const Node& node, const WorldTransform& t, const In
     DrawScaled(*source, layout, px, flip);
 }
 
-SDL_Texture* NodeRenderer::Stretch(const Source& source, const IntRect& px) {
+void NodeRenderer::DrawTiles(SDL_Texture* texture, const surface::TileCoverage& coverage,
+                             const IntRect& px, bool copySolid) {
+    const IntRect area = px.Intersect(clip_);
+    if (area.empty()) return;
+    const int t = coverage.tile;
+    if (t <= 0 || coverage.kinds.empty()) {
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        const SDL_Rect dst = ToSdl(px);
+        SDL_RenderCopy(renderer_, texture, nullptr, &dst);
+        Count(dst, false);
+        return;
+    }
+    // Only the tiles within the clip; opaque ones first, then the blended
+    // ones, each a run along a row of tiles (two blend modes per picture).
+    const int c0 = (area.x - px.x) / t, c1 = std::min(coverage.cols - 1, (area.x + area.w - 1 - px.x) / t);
+    const int r0 = (area.y - px.y) / t, r1 = std::min(coverage.rows - 1, (area.y + area.h - 1 - px.y) / t);
+    for (const bool solidPass : {true, false}) {
+        if (solidPass && !copySolid) continue;
+        const auto wanted = [&](surface::TileCoverage::Kind k) {
+            if (solidPass) return k == surface::TileCoverage::kSolid;
+            return k == surface::TileCoverage::kMixed ||
+                   (!copySolid && k == surface::TileCoverage::kSolid);
+        };
+        SDL_SetTextureBlendMode(texture, solidPass ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        for (int row = r0; row <= r1; ++row) {
+            for (int col = c0; col <= c1;) {
+                if (!wanted(coverage.At(col, row))) {
+                    ++col;
+                    continue;
+                }
+                const int start = col;
+                while (col <= c1 && wanted(coverage.At(col, row))) ++col;
+                const SDL_Rect src{start * t, row * t, std::min(col * t, px.w) - start * t,
+                                   std::min((row + 1) * t, px.h) - row * t};
+                const SDL_Rect dst{px.x + src.x, px.y + src.y, src.w, src.h};
+                SDL_RenderCopy(renderer_, texture, &src, &dst);
+                Count(dst, solidPass);
+            }
+        }
+    }
+}
+
+SDL_Texture* NodeRenderer::Tinted(Tint& tint, SDL_Texture* texture, int w, int h,
+                                   const Color& color) {
+    const Uint8 r = Byte(color.r), g = Byte(color.g), b = Byte(color.b), a = Byte(color.a);
+    const Uint32 rgba = Uint32{r} << 24u | Uint32{g} << 16u | Uint32{b} << 8u | a;
+    if (tint.texture && tint.rgba == rgba) return tint.texture.get();
+    if (!tint.texture) {
+        tint.texture.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_TARGET, w, h));
+        if (!tint.texture) return nullptr;
+        SDL_SetTextureBlendMode(tint.texture.get(), SDL_BLENDMODE_BLEND);
+    }
+    // Copied without blending, so the copy takes the modulated colour and alpha.
+    SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+    if (SDL_SetRenderTarget(renderer_, tint.texture.get()) != 0) return nullptr;
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetTextureColorMod(texture, r, g, b);
+    SDL_SetTextureAlphaMod(texture, a);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    const bool done = SDL_RenderCopy(renderer_, texture, nullptr, nullptr) == 0;
+    SDL_SetRenderTarget(renderer_, target);
+    SetClip(clip_);  // a target of its own loses the clip
+    tint.rgba = done ? rgba : 0xffffffffu;
+    ++stats_.tints;
+    return done ? tint.texture.get() : nullptr;
+}
+
+const SDL_Surface& NodeRenderer::Nearest(const Source& source, int w, int h) {
+    const SDL_Surface* current = source.pixels.get();
+    for (std::size_t i = 0; current->w >= 2 * std::max(w, 1) && current->h >= 2 * std::max(h, 1);
+         ++i) {
+        if (i == source.halves.size()) {
+            sdl::SurfacePtr half = surface::Halve(*current);
+            if (!half) break;
+            source.halves.push_back(std::move(half));
+        }
+        current = source.halves[i].get();
+    }
+    return *current;
+}
+
+SDL_Texture* NodeRenderer::Stretch(const Source& source, const IntRect& px, const Color& color) {
     if (px.w <= 0 || px.h <= 0 || source.pixels->format->format != SDL_PIXELFORMAT_ARGB8888) {
         return nullptr;
     }
@@ -846,8 +1048,27 @@ SDL_Texture* NodeRenderer::Stretch(const Source& source, const IntRect& px) {
     if (SDL_LockTexture(scratch_.get(), &area, &pixels, &pitch) != 0) return nullptr;
     sdl::SurfacePtr into(SDL_CreateRGBSurfaceWithFormatFrom(pixels, px.w, px.h, 32, pitch,
                                                              SDL_PIXELFORMAT_ARGB8888));
-    const bool done =
-        into && SDL_SoftStretchLinear(source.pixels.get(), nullptr, into.get(), nullptr) == 0;
+    const SDL_Surface& from = Nearest(source, px.w, px.h);
+    bool done = false;
+    if (into && from.w == px.w && from.h == px.h) {
+        surface::Copy(*into, from, 0, 0);
+        done = true;
+    } else if (into) {
+        done = SDL_SoftStretchLinear(const_cast<SDL_Surface*>(&from), nullptr, into.get(),
+                                     nullptr) == 0;
+    }
+    const Uint32 r = Byte(color.r), g = Byte(color.g), b = Byte(color.b), a = Byte(color.a);
+    if (done && (r & g & b & a) != 255u) {
+        // As SDL modulates a copy (see Tinted), while the pixels are at hand.
+        for (int y = 0; y < px.h; ++y) {
+            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + y * pitch);
+            for (int x = 0; x < px.w; ++x) {
+                const Uint32 p = row[x];
+                row[x] = (((p >> 24u) * a) / 255u) << 24u | ((((p >> 16u) & 255u) * r) / 255u) << 16u |
+                         ((((p >> 8u) & 255u) * g) / 255u) << 8u | ((p & 255u) * b) / 255u;
+            }
+        }
+    }
     SDL_UnlockTexture(scratch_.get());
     return done ? scratch_.get() : nullptr;
 }

@@ -59,6 +59,9 @@ namespace vornel {
 namespace sdl {
 struct Deleter;
 }
+namespace surface {
+struct TileCoverage;
+}
 struct PixelImage;
 
 class Node;
@@ -90,12 +93,14 @@ class NodeRenderer {
     // frame is drawn whole.
     void InvalidateFrame() { frameValid_ = false; }
 
-    // Called for each frame that draws nothing (it counts towards what has
-    // stayed still). Decodes one more of the catalog's pictures ahead of
-    // need, at the size of the last frame, or makes one at the size a picture
-    // of the same size and borders was drawn at; false when every picture is
-    // ready.
-    bool WarmUp();
+    // Called for each frame that draws nothing, with the tree and mapping of
+    // the last frame drawn (it counts towards what has stayed still). Parts
+    // that settled since the last drawn frame join the still layer first, so
+    // the next change finds them there; then it decodes one more of the
+    // catalog's pictures ahead of need, at the size of the last frame, or
+    // makes one at the size a picture of the same size and borders was drawn
+    // at. False when all is ready.
+    bool WarmUp(const Node& root, const ScreenMapping& mapping);
 
     // The font size in design units the node's text is drawn at (best fit
     // applied), for tools and tests.
@@ -110,7 +115,10 @@ class NodeRenderer {
         long blendedPixels = 0;  // of pictures and rectangles, within the clip
         long copiedPixels = 0;
         int stillUnits = 0;  // drawn from the still layer
-        int layerDraws = 0;  // the still layer drawn anew
+        int layerDraws = 0;  // the still layer drawn anew, whole or in part
+        long layerPixels = 0;  // of the layer, drawn anew
+        int tints = 0;         // pictures tinted or faded anew
+        int made = 0;          // pictures made at a drawn size
         long redrawnPixels = 0;  // of the target, drawn anew (all, or where it changed)
         int damageRects = 0;     // where it changed, in rectangles (0: drawn whole)
     };
@@ -122,7 +130,7 @@ class NodeRenderer {
     // Off: every node is drawn every frame, with no still layer.
     void SetLayered(bool on) { layered_ = on; }
     // The renderer's textures were lost (a device reset): the layer is drawn anew.
-    void InvalidateLayer() { layerKey_ = 0; }
+    void InvalidateLayer() { layerValid_ = false; }
 
     std::size_t pictureLoads() const { return loads_; }
     std::size_t textRenders() const;
@@ -166,8 +174,24 @@ class NodeRenderer {
                    const Color* silhouette = nullptr);
     void DrawScaled(Source& source, const Layout& layout, const IntRect& px, int flip);
     // The whole picture stretched to `px`'s size into the scratch texture's
-    // top-left corner; none when that cannot be done here.
-    SDL_Texture* Stretch(const Source& source, const IntRect& px);
+    // top-left corner, `color` in its pixels as Tinted puts it; none when
+    // that cannot be done here.
+    SDL_Texture* Stretch(const Source& source, const IntRect& px, const Color& color);
+    // The picture, or its halving kept with it, that one drawn at w x h
+    // starts from: halved while at least twice that size both ways.
+    static const SDL_Surface& Nearest(const Source& source, int w, int h);
+    // `texture` (w x h, the picture `tint` belongs to) with `color` in its
+    // pixels, to be drawn without modulation: SDL blends a picture it must
+    // also modulate about three times slower, and copies none. Kept while
+    // the colour stays (a tinted box); made again when it changes (a fade,
+    // once a frame however many draw it). None when it cannot be made.
+    struct Tint;
+    SDL_Texture* Tinted(Tint& tint, SDL_Texture* texture, int w, int h, const Color& color);
+    // `texture` drawn at `px` (its own size) by its tiles within the clip:
+    // transparent ones skipped, opaque ones copied when `copySolid`, the rest
+    // blended with the texture's modulation as set.
+    void DrawTiles(SDL_Texture* texture, const surface::TileCoverage& coverage, const IntRect& px,
+                   bool copySolid);
     void DrawText(const Node& node, const WorldTransform& t, const IntRect& px);
     Source* GetSource(const Sprite& sprite);
     Source* GetPixelSource(const Sprite& sprite);
@@ -202,7 +226,28 @@ class NodeRenderer {
     std::vector<std::shared_ptr<const void>> keep_, keepNext_;
     std::unique_ptr<SDL_Texture, void (*)(SDL_Texture*)> layer_{nullptr, nullptr};
     int layerW_ = 0, layerH_ = 0;
-    std::uint64_t layerKey_ = 0, stillKey_ = 0, candidateKey_ = 0;
+    // A node drawn into the layer, in drawing order: what the layer holds,
+    // and what the frame being drawn would put into it. By node, not by
+    // unit: a still subtree drawn as one unit holds the same pixels as its
+    // nodes drawn one by one once part of it moves.
+    struct LayerNode {
+        const Node* node = nullptr;
+        std::uint64_t digest = 0;
+        IntRect pixels;
+    };
+    std::vector<LayerNode> layerNodes_, stillNodes_;
+    void AddStillNodes(const Node& node, bool tree);
+    bool layerValid_ = false;
+    bool drawingLayer_ = false;
+    bool layerBehind_ = false;       // the last frame drawn had parts not yet settled
+    std::int64_t lastDrawTick_ = 0;  // the tick of the last frame drawn
+    // Drawn into the layer scaled for now: drawn again there from the fitted copy.
+    std::vector<IntRect> layerPending_;
+    // Where the layer differs from the units it should hold; false when
+    // it must be drawn whole.
+    bool LayerRepairs(DamageRegion& repairs);
+    // Some part of the last frame drawn changed too lately to be still.
+    bool Settling() const;
     std::size_t unitIndex_ = 0, stillUnits_ = 0;
     std::vector<bool> inLayer_;  // by unit, in drawing order
     IntRect moving_;             // what the units outside the layer may cover

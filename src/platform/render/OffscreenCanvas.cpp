@@ -66,7 +66,7 @@ void OffscreenCanvas::Render(const Node& root, float orthographicSize) {
 bool OffscreenCanvas::RenderIfChanged(const Node& root, float orthographicSize) {
     const bool changed = impl_->signature.Changed(root, Mapping(orthographicSize));
     if (!changed && !impl_->nodes->provisional()) {
-        impl_->nodes->WarmUp();  // as the window does with a frame to spare
+        impl_->nodes->WarmUp(root, Mapping(orthographicSize));  // as the window does
         return false;
     }
     Render(root, orthographicSize);

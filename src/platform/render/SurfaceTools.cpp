@@ -309,19 +309,31 @@ bool IsOpaque(const SDL_Surface& s) {
     return true;
 }
 
-std::pair<int, int> OpaqueRows(const SDL_Surface& s) {
-    std::pair<int, int> best{0, 0};
-    int start = 0;
+TileCoverage MeasureCoverage(const SDL_Surface& s, int tile) {
+    TileCoverage c;
+    if (tile <= 0 || s.w <= 0 || s.h <= 0) return c;
+    c.tile = tile;
+    c.cols = (s.w + tile - 1) / tile;
+    c.rows = (s.h + tile - 1) / tile;
+    // Every tile starts as both and loses what one of its pixels is not.
+    std::vector<std::uint8_t> clear(static_cast<std::size_t>(c.cols) * c.rows, 1);
+    std::vector<std::uint8_t> solid(clear.size(), 1);
     for (int y = 0; y < s.h; ++y) {
         const Uint32* row = Row(s, y);
-        const bool opaque = std::all_of(row, row + s.w, [](Uint32 p) { return A(p) == 255; });
-        if (!opaque) {
-            start = y + 1;
-        } else if (y + 1 - start > best.second - best.first) {
-            best = {start, y + 1};
+        const std::size_t base = static_cast<std::size_t>(y / tile) * c.cols;
+        for (int x = 0; x < s.w; ++x) {
+            const Uint32 a = A(row[x]);
+            if (a != 0) clear[base + x / tile] = 0;
+            if (a != 255) solid[base + x / tile] = 0;
         }
     }
-    return best;
+    c.kinds.resize(clear.size());
+    for (std::size_t i = 0; i < clear.size(); ++i) {
+        c.kinds[i] = clear[i] != 0   ? TileCoverage::kClear
+                     : solid[i] != 0 ? TileCoverage::kSolid
+                                     : TileCoverage::kMixed;
+    }
+    return c;
 }
 
 void BlendOver(SDL_Surface& target, const SDL_Surface& source, int ox, int oy) {

@@ -4,8 +4,10 @@
 // shrinking, compositing. Every surface here is ARGB8888 with straight alpha.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/engine/Parts.h"
 #include "platform/render/SdlHandles.h"
@@ -44,9 +46,18 @@ void Copy(SDL_Surface& target, const SDL_Surface& source, int x, int y);
 // scaled picture's edges blend towards its own colour instead of black.
 void BleedIntoTransparent(SDL_Surface& surface);
 bool IsOpaque(const SDL_Surface& surface);
-// The longest run of rows [first, second) whose every pixel is opaque; (0, 0)
-// when there is none. Drawing copies that band instead of blending it.
-std::pair<int, int> OpaqueRows(const SDL_Surface& surface);
+// How a picture covers what is under it, in square tiles: each tile fully
+// transparent, fully opaque, or neither. Drawing skips the first, copies
+// the second and blends only the rest; the pixels are the same as blending
+// it all, at a fraction of the cost.
+struct TileCoverage {
+    enum Kind : std::uint8_t { kClear, kMixed, kSolid };
+    int tile = 0;  // pixels on a side; the last column and row may be narrower
+    int cols = 0, rows = 0;
+    std::vector<Kind> kinds;  // row by row, from the top
+    Kind At(int col, int row) const { return kinds[static_cast<std::size_t>(row) * cols + col]; }
+};
+TileCoverage MeasureCoverage(const SDL_Surface& surface, int tile = 32);
 
 // Draws `source` over `target` at (x, y), straight alpha "over".
 void BlendOver(SDL_Surface& target, const SDL_Surface& source, int x, int y);
