@@ -6,21 +6,30 @@
 //              nothing new are not drawn) and in full (every node drawn)
 //   blink      at rest with the free-credits glow blinking, fast path
 //   spinning   three reels at top speed
-//   win        the x50 win with every effect, from its first frame on
+//   win        the x50 win with every effect, from its first frame on: set
+//              up on the machine at rest (the hardest start: everything it
+//              changes was still), and as the game plays it, after the spin
+//              that lands it
+// The win also reports its first frame against the median of the ten after
+// it (first_x_next). VORNEL_BENCH_FRAMES=1 prints every measured frame.
 
 #include <benchmark/benchmark.h>
 
 #include "BenchClock.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/GameApp.h"
 #include "core/Game.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Node.h"
+#include "platform/render/NodeRenderer.h"
 #include "platform/render/OffscreenCanvas.h"
 #include "presentation/Blink.h"
 #include "reels/Reel.h"
@@ -32,7 +41,7 @@ namespace fs = std::filesystem;
 using bench::Clock;
 using bench::Ms;
 
-enum class State { IdleFast, IdleFull, Blink, Spinning, Win };
+enum class State { IdleFast, IdleFull, Blink, Spinning, Win, WinAfterSpin };
 
 const char* Name(State s) {
     switch (s) {
@@ -45,7 +54,9 @@ const char* Name(State s) {
         case State::Spinning:
             return "spinning";
         case State::Win:
-            return "x50 win";
+            return "x50 win from rest";
+        case State::WinAfterSpin:
+            return "x50 win after its spin";
     }
     return "";
 }
@@ -58,7 +69,8 @@ void BM_FrameCost(benchmark::State& state) {
     fs::remove_all(dir);
     CommandLine options;
     options.dataDir = dir;
-    options.seed = 1;
+    // Seed 67's first spin lands the x50 win.
+    options.seed = which == State::WinAfterSpin ? 67 : 1;
     options.headless = true;
     options.screen = ScreenMetrics::FullScreen(static_cast<float>(width),
                                                static_cast<float>(height), 420);
@@ -66,6 +78,7 @@ void BM_FrameCost(benchmark::State& state) {
                     "ads.banner_fill=0"};
     double floor = 0, sum = 0, longest = 0, first = 0;
     long frames = 0;
+    std::vector<double> next;  // the ten frames after the first
     {
         GameApp app(options);
         OffscreenCanvas canvas(width, height, app.resources());
@@ -110,7 +123,25 @@ void BM_FrameCost(benchmark::State& state) {
             g._paylineWin = {{1, 1, 1}};
             g.StopSpin();
         }
-        bool firstDone = false;
+        if (which == State::WinAfterSpin) {
+            app.Press("Spin Button");
+            // Up to the frame the last reel stops in, which starts the win.
+            for (int i = 0; i < 600 && !g.isRunLineEffect; ++i) {
+                const auto start = Clock::now();
+                engine.RunFrame(1.0 / 60.0);
+                first = Ms(Clock::now() - start);
+            }
+            if (!g.isRunLineEffect || g._win < 50 * g._bet) {
+                state.SkipWithError("seed 67 no longer lands the x50 win on its first spin");
+                return;
+            }
+        }
+        // After its spin, the first win frame was drawn above.
+        bool firstDone = which == State::WinAfterSpin;
+        // VORNEL_BENCH_FRAMES=1: each measured frame's time and what it drew, on stderr.
+        const char* trace = std::getenv("VORNEL_BENCH_FRAMES");
+        const bool traceFrames = trace != nullptr && std::string(trace) == "1";
+        if (firstDone) longest = first;
         for (auto _ : state) {
             const auto start = Clock::now();
             engine.RunFrame(1.0 / 60.0);
@@ -118,8 +149,20 @@ void BM_FrameCost(benchmark::State& state) {
             if (!firstDone) {
                 first = ms;
                 firstDone = true;
+            } else if (next.size() < 10) {
+                next.push_back(ms);
             }
             sum += ms;
+            if (traceFrames) {
+                const NodeRenderer::FrameStats& st = canvas.renderer().lastFrame();
+                std::fprintf(stderr,
+                             "frame %ld: %.2f ms, redrawn %ld px in %d rects, layer %ld px, "
+                             "%d pictures (%d scaled, %d made, %d tinted), blended %ld px, "
+                             "copied %ld px\n",
+                             frames, ms, st.redrawnPixels, st.damageRects, st.layerPixels,
+                             st.pictures, st.scaled, st.made, st.tints, st.blendedPixels,
+                             st.copiedPixels);
+            }
             longest = std::max(longest, ms);
             ++frames;
         }
@@ -132,6 +175,11 @@ void BM_FrameCost(benchmark::State& state) {
     state.counters["longest_ms"] = longest;
     state.counters["first_ms"] = first;
     state.counters["x_floor"] = mean / floor;
+    if (which == State::Win || which == State::WinAfterSpin) {
+        std::sort(next.begin(), next.end());
+        const double median = next.empty() ? 0 : (next[4] + next[5]) / 2;
+        state.counters["first_x_next"] = median > 0 ? first / median : 0;
+    }
     state.counters["longest_x_floor"] = longest / floor;
     state.SetLabel(std::string(Name(which)) + " at " + std::to_string(width) + "x" +
                    std::to_string(height));
@@ -144,7 +192,8 @@ BENCHMARK(BM_FrameCost)
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameCost)
-    ->ArgsProduct({{static_cast<long>(State::Win)}, {540, 1080}})
+    ->ArgsProduct({{static_cast<long>(State::Win), static_cast<long>(State::WinAfterSpin)},
+                   {540, 1080}})
     ->Iterations(360)
     ->Unit(benchmark::kMillisecond);
 
