@@ -64,8 +64,8 @@ std::optional<int> CommandLine::Parse(int argc, const char* const* argv, Command
     app.add_flag("--frame-stats", out.frameStats,
                  "At the end of a window run, print the frame-to-frame times: p50, p99, max");
     app.add_flag("--full-redraw", out.fullRedraw,
-                 "Draw and present every frame in the window, also those that would show "
-                 "nothing new (for comparisons)");
+                 "Draw and present every frame in the window whole, also those that would "
+                 "show nothing new (for comparisons)");
     auto* framesOpt =
         app.add_option("--frames", framesText, "Run this many frames (1 or more), then quit");
     app.add_option("--press", out.presses,

@@ -18,12 +18,12 @@
 // order; the units that have not changed for a few frames and that nothing
 // moving drawn before them may cover (by the pixels each may touch) form the
 // still layer: the machine's frame and the dashboard below the spinning reels,
-// say. It is drawn once into a texture and copied at the start of each frame
-// while it stays the same, with the other units drawn over it in their order.
-// The layer is made when the same still set has been seen in two frames
-// running, so a change never pays for the layer in its own frame. Drawn this
-// way a frame has the same pixels as one that draws every node (a test
-// compares them).
+// say. It is kept in a texture and copied under the other units, which are
+// drawn over it in their order. When parts leave the layer (they started to
+// move) or join it (they settled), it is drawn again only where they are, by
+// node; a spare frame after parts settle brings them in before the next
+// change needs them. Drawn this way a frame has the same pixels as one that
+// draws every node (a test compares them).
 //
 // On a target that keeps its pixels from one frame to the next (a software
 // renderer's surface), a frame draws only where it differs from the one
@@ -33,6 +33,15 @@
 // and the parts outside the layer that may touch it, clipped to it; parts
 // elsewhere are not visited. A spinning reel redraws its window, a blinking
 // glow its own rectangle.
+//
+// Blending is what a frame spends its time on, so a picture blends as little
+// as it can: it is drawn by 32-pixel tiles, transparent ones skipped, opaque
+// ones copied, only the rest blended; a tinted or fading picture is drawn
+// from a copy with its colour in its pixels (SDL blends a picture it must
+// also modulate about three times slower, and copies none), kept while the
+// colour stays; at most two pictures are made at a new size per frame, the
+// rest stretched for now from the same halvings, so a popup opening or an
+// effect starting does not cost a frame.
 
 #include <array>
 #include <cstddef>
