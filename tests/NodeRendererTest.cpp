@@ -363,6 +363,27 @@ TEST_F(NodeRendererTest, BestFitNeverExceedsTheRequestedSize) {
     }
 }
 
+// The search starts from a guess; whatever range it starts from, it finds
+// the same largest size that fits (one size larger would not, or the range
+// ending there would find it).
+TEST_F(NodeRendererTest, BestFitFindsTheLargestSizeThatFitsFromAnyRange) {
+    for (const Vec2 box : {Vec2{60, 20}, Vec2{90, 12}, Vec2{30, 60}, Vec2{100, 9}}) {
+        Node& label = Text(root, {0, 0}, box, "Free credits every hour", 40, {1, 1, 1, 1});
+        label.text->bestFit = true;
+        label.text->bestFitMinSize = 2;
+        const auto fitted = [&](int maxSize) {
+            label.text->bestFitMaxSize = maxSize;
+            return canvas->renderer().DrawnFontSize(label, canvas->Mapping(50.0f));
+        };
+        const int found = fitted(40);
+        ASSERT_LT(found, 40) << "the box is too small for the largest size";
+        for (int maxSize = found; maxSize <= 40; ++maxSize) {
+            EXPECT_EQ(fitted(maxSize), found) << box.x << " x " << box.y << ", up to " << maxSize;
+        }
+        root.DetachChild(label);
+    }
+}
+
 TEST_F(NodeRendererTest, UnchangedTextIsNotDrawnAgainAndChangingTextStaysBounded) {
     Node& counter = Text(root, {0, 0}, {100, 40}, "0", 20, {1, 1, 1, 1});
     Render();

@@ -119,7 +119,6 @@ std::vector<StyledChar> ParseMarkup(std::string_view text) {
 
 struct TextRenderer::Fonts {
     sdl::FontPtr regular;
-    sdl::FontPtr italic;  // the italic file, or the regular one slanted
     TTF_Font* emoji = nullptr;
     float emojiScale = 0.0f;  // emoji strike pixels to line pixels
     int height = 0;
@@ -131,12 +130,33 @@ struct TextRenderer::Fonts {
             case Face::Regular:
                 return regular.get();
             case Face::Italic:
-                return italic.get();
+                return Italic();
             case Face::Emoji:
                 return emoji;
         }
         return regular.get();
     }
+
+    // Opened when a text first asks for it: most never do, and opening a
+    // font at each size a best fit tries is what a new text costs.
+    TTF_Font* Italic() const {
+        if (!italicTried) {
+            italicTried = true;
+            if (!italicFile.empty()) italic.reset(TTF_OpenFont(italicFile.c_str(), pixels));
+            if (!italic) {
+                // The same face slanted; a separate font object, as a style
+                // change throws away the glyphs cached so far.
+                italic.reset(TTF_OpenFont(regularFile.c_str(), pixels));
+                if (italic) TTF_SetFontStyle(italic.get(), TTF_STYLE_ITALIC);
+            }
+            if (!italic) return regular.get();
+        }
+        return italic ? italic.get() : regular.get();
+    }
+    std::filesystem::path regularFile, italicFile;
+    int pixels = 0;
+    mutable sdl::FontPtr italic;  // the italic file, or the regular one slanted
+    mutable bool italicTried = false;
 };
 
 struct TextRenderer::Layout {
@@ -180,13 +200,9 @@ TextRenderer::Fonts* TextRenderer::OpenFonts(const FontFiles& files, int pixels)
         }
         return nullptr;
     }
-    if (!files.italic.empty()) fonts->italic.reset(TTF_OpenFont(files.italic.c_str(), pixels));
-    if (!fonts->italic) {
-        // The same face slanted; a separate font object, as a style change
-        // throws away the glyphs cached so far.
-        fonts->italic.reset(TTF_OpenFont(files.regular.c_str(), pixels));
-        if (fonts->italic) TTF_SetFontStyle(fonts->italic.get(), TTF_STYLE_ITALIC);
-    }
+    fonts->regularFile = files.regular;
+    fonts->italicFile = files.italic;
+    fonts->pixels = pixels;
     fonts->height = TTF_FontHeight(fonts->regular.get());
     fonts->ascent = TTF_FontAscent(fonts->regular.get());
     fonts->lineSkip = TTF_FontLineSkip(fonts->regular.get());
@@ -405,11 +421,14 @@ int TextRenderer::DrawnFontSize(const TextPart& text, const IntRect& rect, bool 
     key += text.text;
     if (const int* found = fittedSizes_.Find(key)) return *found;
 
+    int width = 0, height = 0;  // of the last size tried
     auto fits = [&](int size) {
         const int pixels = PixelSize(size, unitPixels);
         Fonts* fonts = OpenFonts(*files, pixels);
         if (fonts == nullptr) return true;
         const Layout layout = LayoutText(text.text, *fonts, wraps ? rect.w : 0, text.lineSpacing);
+        width = layout.width;
+        height = layout.height;
         // A side of no size sets no limit.
         return (rect.w <= 0 || layout.width <= rect.w) && (rect.h <= 0 || layout.height <= rect.h);
     };
@@ -417,15 +436,24 @@ int TextRenderer::DrawnFontSize(const TextPart& text, const IntRect& rect, bool 
     if (fits(hi)) {
         best = hi;
     } else {
-        // Larger sizes need more room, so the largest fitting size is found by halving.
+        // Larger sizes need more room, so the largest fitting size is found by
+        // halving the range. A text grows about as its size does, so the
+        // first size tried is the largest scaled by how far it overflowed,
+        // and the next one beside it: two or three sizes opened, not seven.
+        double scale = 1.0;
+        if (rect.w > 0 && width > rect.w) scale = std::min(scale, double(rect.w) / width);
+        if (rect.h > 0 && height > rect.h) scale = std::min(scale, double(rect.h) / height);
+        int guess = static_cast<int>(std::floor(hi * scale));
         int a = lo, b = hi - 1;
-        while (a <= b) {
-            const int mid = (a + b) / 2;
+        for (int tried = 0; a <= b; ++tried) {
+            const int mid = tried < 2 ? std::clamp(guess, a, b) : (a + b) / 2;
             if (fits(mid)) {
                 best = mid;
                 a = mid + 1;
+                guess = mid + 1;
             } else {
                 b = mid - 1;
+                guess = mid - 1;
             }
         }
     }
