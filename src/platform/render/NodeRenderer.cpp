@@ -346,6 +346,13 @@ void NodeRenderer::Count(const SDL_Rect& dst, bool copied) {
     (copied ? stats_.copiedPixels : stats_.blendedPixels) += long{shown.w} * shown.h;
 }
 
+void NodeRenderer::Blacken(const IntRect& area) {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    const SDL_Rect r = ToSdl(area);
+    SDL_RenderFillRect(renderer_, &r);
+}
+
 void NodeRenderer::SetClip(const IntRect& clip) {
     const SDL_Rect r = ToSdl(clip);
     SDL_RenderSetClipRect(renderer_, &r);
@@ -639,12 +646,7 @@ void NodeRenderer::DrawLayered(const Node& root, int w, int h, bool partial) {
         for (const IntRect& area : areas) {
             clip_ = area;
             SetClip(clip_);
-            if (partial) {
-                SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-                SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-                const SDL_Rect r = ToSdl(area);
-                SDL_RenderFillRect(renderer_, &r);
-            }
+            if (partial) Blacken(area);
             DrawNode(root, WorldTransform{});
         }
         clip_ = content;
@@ -697,12 +699,7 @@ void NodeRenderer::DrawLayered(const Node& root, int w, int h, bool partial) {
         for (const IntRect& area : fix) {
             clip_ = area;
             SetClip(clip_);
-            if (!whole) {
-                SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-                SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-                const SDL_Rect r = ToSdl(area);
-                SDL_RenderFillRect(renderer_, &r);
-            }
+            if (!whole) Blacken(area);
             unitIndex_ = 0;
             VisitUnits(root, WorldTransform{}, UnitPass::Layer);
             stats_.layerPixels += long{area.w} * area.h;

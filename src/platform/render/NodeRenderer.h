@@ -216,6 +216,8 @@ class NodeRenderer {
                             const std::string& file, const Sprite* sprite);
     void ReportOnce(const std::string& what, const std::string& reason);
     void SetClip(const IntRect& clip);
+    // Opaque black, as a frame or the layer starts, over `area` only.
+    void Blacken(const IntRect& area);
     void Count(const SDL_Rect& dst, bool copied);
 
     SDL_Renderer* renderer_;
