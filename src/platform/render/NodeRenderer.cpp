@@ -66,6 +66,7 @@ std::string SourceName(const Sprite& sprite) {
 // A picture's copy with its colour and alpha in its pixels (see Tinted).
 struct NodeRenderer::Tint {
     Uint32 rgba = 0xffffffffu;  // what it holds; white and opaque: nothing made
+    std::uint64_t made = 0;     // the renderer's textures' generation it was made in
     sdl::TexturePtr texture;
 };
 
@@ -990,7 +991,9 @@ SDL_Texture* NodeRenderer::Tinted(Tint& tint, SDL_Texture* texture, int w, int h
                                    const Color& color) {
     const Uint8 r = Byte(color.r), g = Byte(color.g), b = Byte(color.b), a = Byte(color.a);
     const Uint32 rgba = Uint32{r} << 24u | Uint32{g} << 16u | Uint32{b} << 8u | a;
-    if (tint.texture && tint.rgba == rgba) return tint.texture.get();
+    if (tint.texture && tint.rgba == rgba && tint.made == texturesGeneration_) {
+        return tint.texture.get();
+    }
     if (!tint.texture) {
         tint.texture.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                              SDL_TEXTUREACCESS_TARGET, w, h));
@@ -1008,6 +1011,7 @@ SDL_Texture* NodeRenderer::Tinted(Tint& tint, SDL_Texture* texture, int w, int h
     SDL_SetRenderTarget(renderer_, target);
     SetClip(clip_);  // a target of its own loses the clip
     tint.rgba = done ? rgba : 0xffffffffu;
+    tint.made = texturesGeneration_;
     ++stats_.tints;
     return done ? tint.texture.get() : nullptr;
 }

@@ -138,8 +138,12 @@ class NodeRenderer {
     bool provisional() const { return provisional_; }
     // Off: every node is drawn every frame, with no still layer.
     void SetLayered(bool on) { layered_ = on; }
-    // The renderer's textures were lost (a device reset): the layer is drawn anew.
-    void InvalidateLayer() { layerValid_ = false; }
+    // The renderer's target textures were lost (a device reset): the layer
+    // and the tinted copies of pictures are drawn anew.
+    void InvalidateLayer() {
+        layerValid_ = false;
+        ++texturesGeneration_;
+    }
 
     std::size_t pictureLoads() const { return loads_; }
     std::size_t textRenders() const;
@@ -249,6 +253,7 @@ class NodeRenderer {
     std::vector<LayerNode> layerNodes_, stillNodes_;
     void AddStillNodes(const Node& node, bool tree);
     bool layerValid_ = false;
+    std::uint64_t texturesGeneration_ = 0;
     bool drawingLayer_ = false;
     bool layerBehind_ = false;       // the last frame drawn had parts not yet settled
     std::int64_t lastDrawTick_ = 0;  // the tick of the last frame drawn
