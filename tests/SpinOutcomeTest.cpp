@@ -131,6 +131,33 @@ TEST(StopDraw, ProbabilitiesMatchTheDrawRules) {
     EXPECT_EQ(outcome::StopProbability(0, kStripLength, 8), 0.0);
 }
 
+// The simulator's PCG draws its stops without branches: the same stops and the
+// same generator after as the draw every other generator goes through, on
+// every path, including the rare draw that Below takes again.
+TEST(StopDraw, ThePcgDrawMatchesTheGeneralOneDrawForDraw) {
+    const auto same = [](int p, Pcg32 fast, int outcomes) {
+        Pcg32 general = fast;
+        for (int n = 0; n < outcomes; ++n) {
+            const auto expected = outcome::DrawStops<Pcg32>(p, general);
+            ASSERT_EQ(outcome::DrawStops(p, fast), expected) << "P " << p << ", outcome " << n;
+            ASSERT_EQ(fast.state(), general.state()) << "P " << p << ", outcome " << n;
+        }
+    };
+    // A state whose number is 0 has a low word under every bound: the first
+    // draw of a reel is taken again from there, and the second one from the
+    // state a step before it.
+    const std::uint64_t inc = Pcg32(1).increment();
+    std::uint64_t inverse = Pcg32::kMultiplier;  // Newton's iteration mod 2^64
+    for (int i = 0; i < 6; ++i) inverse *= 2 - Pcg32::kMultiplier * inverse;
+    const std::uint64_t beforeZero = (0 - inc) * inverse;
+    ASSERT_EQ(beforeZero * Pcg32::kMultiplier + inc, 0u);
+    for (const int p : {0, 35, 70, 100}) {
+        for (const std::uint64_t seed : {1ull, 67ull, 123456789ull}) same(p, Pcg32(seed), 20000);
+        same(p, Pcg32::At(0, inc), 3);
+        same(p, Pcg32::At(beforeZero, inc), 3);
+    }
+}
+
 TEST(StopDraw, WindowWrapsAroundTheStrip) {
     const Strip& s = kReelStrips[2];
     EXPECT_EQ(outcome::Window(s, 0), (std::array<int, 3>{s[37], s[0], s[1]}));

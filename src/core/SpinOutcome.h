@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "core/ReelStrips.h"
+#include "platform/engine/Random.h"
 
 namespace vornel::outcome {
 
@@ -68,6 +69,57 @@ template <class Rng>
 std::array<int, kReelCount> DrawStops(int p, Rng& rng) {
     std::array<int, kReelCount> stops{};
     for (int k = 0; k < kReelCount; ++k) stops[k] = DrawStop(p, kStripLength, rng);
+    return stops;
+}
+
+// DrawStops on the simulator's PCG: the same draws in the same order, and so
+// the same stops and the same generator after, without branching on what was
+// drawn. Each reel's first draw decides between two and three draws; which
+// one is unpredictable, and a mispredicted branch cost more than the draws.
+// Both paths are drawn from the states ahead (each a jump from the reel's
+// first) and picked by a mask. A draw that Below might have to draw again for
+// (its low word under the bound: about once in 40 million) goes the template's
+// way from the reel's start.
+inline std::array<int, kReelCount> DrawStops(int p, Pcg32& rng) {
+    constexpr std::uint64_t a = Pcg32::kMultiplier;
+    const std::uint64_t c = rng.increment();
+    // Two and three steps at once: a^2 s + (a c + c), a^3 s + (a^2 c + a c + c).
+    const std::uint64_t c2 = a * c + c, c3 = a * c2 + c;
+    constexpr std::uint32_t len = kStripLength;
+    std::array<int, kReelCount> stops{};
+    std::uint64_t s0 = rng.state();
+    for (int k = 0; k < kReelCount; ++k) {
+        const std::uint64_t s1 = s0 * a + c;
+        const std::uint64_t s2 = s0 * (a * a) + c2;
+        const std::uint64_t s3 = s0 * (a * a * a) + c3;
+        const std::uint64_t m0 = std::uint64_t{Pcg32::Output(s0)} * 100u;
+        const std::uint64_t m1 = std::uint64_t{Pcg32::Output(s1)} * len;
+        const std::uint64_t n1 = std::uint64_t{Pcg32::Output(s1)} * (len - 1);
+        const std::uint64_t m2 = std::uint64_t{Pcg32::Output(s2)} * 100u;
+        const auto lucky = static_cast<std::uint32_t>(static_cast<int>(m0 >> 32u) < p);
+        const std::uint32_t mask = 0u - lucky;
+        // Favourable: onto the symbol at or before the stop one time in four.
+        const auto onto = static_cast<std::uint32_t>((m2 >> 32u) <= 24u);
+        const auto favourable = static_cast<std::uint32_t>(m1 >> 32u) & ~onto;
+        const auto plainDrawn = static_cast<std::uint32_t>(n1 >> 32u);
+        const std::uint32_t plain =
+            plainDrawn + static_cast<std::uint32_t>(plainDrawn >= kGuardedIndex);
+        // Looked at on both paths: a needless fallback costs nothing but time.
+        const bool redraw = (static_cast<std::uint32_t>(m0) < 100u) |
+                            (static_cast<std::uint32_t>(m1) < len) |
+                            (static_cast<std::uint32_t>(n1) < len) |
+                            (static_cast<std::uint32_t>(m2) < 100u);
+        if (redraw) [[unlikely]] {
+            rng.Seek(s0);
+            stops[k] = DrawStop(p, kStripLength, rng);
+            s0 = rng.state();
+            continue;
+        }
+        stops[k] = static_cast<int>((favourable & mask) | (plain & ~mask));
+        const std::uint64_t wide = 0u - std::uint64_t{lucky};
+        s0 = (s3 & wide) | (s2 & ~wide);
+    }
+    rng.Seek(s0);
     return stops;
 }
 

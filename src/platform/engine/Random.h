@@ -24,13 +24,32 @@ class Pcg32 {
         Next();
     }
 
+    static constexpr std::uint64_t kMultiplier = 6364136223846793005ULL;
+
+    // A generator at a given point of a stream (as state() and increment() read it).
+    static Pcg32 At(std::uint64_t state, std::uint64_t increment) {
+        Pcg32 rng(0);
+        rng.state_ = state;
+        rng.inc_ = increment | 1u;
+        return rng;
+    }
+
     std::uint32_t Next() {
         const std::uint64_t old = state_;
-        state_ = old * 6364136223846793005ULL + inc_;
-        const auto xorshifted = static_cast<std::uint32_t>(((old >> 18u) ^ old) >> 27u);
-        const auto rot = static_cast<std::uint32_t>(old >> 59u);
+        state_ = old * kMultiplier + inc_;
+        return Output(old);
+    }
+
+    // The number a state gives, without stepping.
+    static std::uint32_t Output(std::uint64_t state) {
+        const auto xorshifted = static_cast<std::uint32_t>(((state >> 18u) ^ state) >> 27u);
+        const auto rot = static_cast<std::uint32_t>(state >> 59u);
         return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
     }
+
+    std::uint64_t state() const { return state_; }
+    std::uint64_t increment() const { return inc_; }
+    void Seek(std::uint64_t state) { state_ = state; }
 
     // Uniform in [0, bound), without modulo bias.
     std::uint32_t Below(std::uint32_t bound) {
