@@ -87,6 +87,18 @@ TEST(FrameSignatureTest, SeesEveryKindOfChangeAndNothingElse) {
         [&] { box.image->color.a = 0.5f; },
         [&] { box.image->drawMode = DrawMode::Sliced; },
         [&] { label.text->text = "7"; },
+        // A long text changed in its last bytes, and two values at once.
+        [&] { label.text->text = "Collect your hourly bonus now"; },
+        [&] { label.text->text = "Collect your hourly bonus now!"; },
+        [&] { label.text->text = "Collect your hourly bonus now?"; },
+        [&] {
+            box.localScale.y = -box.localScale.y;
+            box.size.x = -box.size.x;
+        },
+        [&] {
+            box.localPosition.x += 1;
+            box.localPosition.y -= 1;
+        },
         [&] { label.text->color.r = 1; },
         [&] { label.outline.emplace(); },
         [&] { box.button.emplace(); },

@@ -8,26 +8,45 @@
 namespace vornel {
 namespace {
 
-// FNV-1a over the bytes of each value, in the order they are fed.
+// A multiply-xorshift hash over 64-bit words, each value (and each 8 bytes of
+// a text) one word, in the order they are fed. Every step is a bijection of
+// the state for a given word, so two feeds that differ in one value never
+// meet; the shift folds the high bits down, so changes in two values do not
+// cancel the way they may when only multiplication carries them (upwards).
+// A word at a time: the tree is digested every frame, once by the frame's
+// signature and once per node by the renderer, and a byte at a time was a
+// tenth of a spinning frame.
 class Digest {
   public:
     template <typename T>
     void Add(const T& value) {
         static_assert(std::is_trivially_copyable_v<T>);
-        unsigned char bytes[sizeof(T)];
-        std::memcpy(bytes, &value, sizeof(T));
-        for (unsigned char b : bytes) Byte(b);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+        Bytes(bytes, sizeof(T));
     }
     void Add(std::string_view text) {
-        Add(text.size());
-        for (char c : text) Byte(static_cast<unsigned char>(c));
+        Word(text.size());
+        Bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
     }
     std::uint64_t value() const { return h_; }
 
   private:
-    void Byte(unsigned char b) {
-        h_ ^= b;
-        h_ *= 0x100000001b3ull;
+    void Bytes(const unsigned char* bytes, std::size_t n) {
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, bytes + i, 8);
+            Word(w);
+        }
+        if (i < n) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, bytes + i, n - i);
+            Word(w);
+        }
+    }
+    void Word(std::uint64_t w) {
+        h_ = (h_ ^ w) * 0x9e3779b97f4a7c15ull;
+        h_ ^= h_ >> 29u;
     }
     std::uint64_t h_ = 0xcbf29ce484222325ull;
 };
