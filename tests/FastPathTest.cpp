@@ -2,7 +2,8 @@
 // frame changed: a scripted game drawn both ways, every node of every frame
 // over black and by the fast path (only frames that changed, only where they
 // changed, the still part copied from the layer), gives the same pixels at
-// every moment; and the digest sees each kind of change.
+// every moment, and changes no pixel outside the rectangles it reports (all a
+// window shows of it); and the digest sees each kind of change.
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,7 @@ TEST_F(FastPath, DrawsTheSamePixelsAsAFullRedrawAtEveryMoment) {
     full.renderer().SetLayered(false);  // every node, every frame
     Engine& engine = app.engine();
     int skipped = 0, layered = 0, partial = 0;
+    std::vector<std::uint32_t> shown;  // what a window showing only the areas drawn would show
     engine.SetRenderer([&](Node& root) {
         full.Render(root, engine.cameraOrthographicSize());
         if (!fast.RenderIfChanged(root, engine.cameraOrthographicSize())) {
@@ -44,6 +46,19 @@ TEST_F(FastPath, DrawsTheSamePixelsAsAFullRedrawAtEveryMoment) {
         }
         if (fast.renderer().lastFrame().stillUnits > 0) ++layered;
         if (fast.renderer().lastFrame().damageRects > 0) ++partial;
+        const std::vector<std::uint32_t> now = fast.Pixels();
+        if (fast.renderer().lastDrawnWhole() || shown.empty()) {
+            shown = now;
+            return;
+        }
+        for (const IntRect& a : fast.renderer().lastDrawnAreas()) {
+            for (int y = a.y; y < a.y + a.h; ++y) {
+                for (int x = a.x; x < a.x + a.w; ++x) {
+                    shown[static_cast<std::size_t>(y) * fast.width() + x] =
+                        now[static_cast<std::size_t>(y) * fast.width() + x];
+                }
+            }
+        }
     });
     // Idle, the spin, the landing, the win with its effects, the settings
     // popup, the free credits with their countdowns, and idle again.
@@ -57,8 +72,10 @@ TEST_F(FastPath, DrawsTheSamePixelsAsAFullRedrawAtEveryMoment) {
             }
         }
         app.Step(1.0 / 60.0);
-        // Every frame: a pixel left behind stays until something covers it.
+        // Every frame: a pixel left behind stays until something covers it;
+        // and a frame changes no pixel outside the areas it says it drew.
         ASSERT_EQ(full.Pixels(), fast.Pixels()) << "frame " << frame;
+        ASSERT_EQ(shown, fast.Pixels()) << "frame " << frame << ", shown where it changed";
     }
     engine.SetRenderer(nullptr);
     EXPECT_GT(skipped, 100) << "the fast path skipped frames at all";

@@ -331,8 +331,27 @@ bool GameWindow::Render(const Node& root, float orthographicSize,
     }
     // Read before showing: after a present the back buffer's content is undefined.
     const bool saved = screenshot == nullptr || SaveScreenshot(r, *screenshot);
-    SDL_RenderPresent(r);
+    Present();
     return saved;
+}
+
+void GameWindow::Present() {
+    SDL_Renderer* r = impl_->renderer.get();
+    // The software renderer draws into the window's surface: a frame drawn
+    // where it changed shows those rectangles only, and the display (the X
+    // server, a compositor) copies a fifth of the screen while the reels spin
+    // instead of all of it.
+    const NodeRenderer* nodes = impl_->nodes.get();
+    if (nodes != nullptr && nodes->keepsPixels() && !nodes->lastDrawnWhole()) {
+        std::vector<SDL_Rect> rects;
+        for (const IntRect& a : nodes->lastDrawnAreas()) rects.push_back({a.x, a.y, a.w, a.h});
+        if (SDL_RenderFlush(r) == 0 &&
+            (rects.empty() || SDL_UpdateWindowSurfaceRects(impl_->window.get(), rects.data(),
+                                                           static_cast<int>(rects.size())) == 0)) {
+            return;
+        }
+    }
+    SDL_RenderPresent(r);
 }
 
 void GameWindow::Pace(int fps, bool idle) {

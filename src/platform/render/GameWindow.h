@@ -87,6 +87,9 @@ class GameWindow {
     WindowEvents events;
 
   private:
+    // Shows the frame drawn: the whole of it, or where it changed.
+    void Present();
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -387,6 +387,8 @@ void NodeRenderer::Draw(const Node& root, const ScreenMapping& mapping) {
         key, static_cast<std::uint64_t>(static_cast<std::uint32_t>(clip_.w)) << 32u |
                  static_cast<std::uint32_t>(clip_.h));
     const bool partial = layered_ && keepsPixels_ && frameValid_ && key == frameKey_;
+    drawnWhole_ = !partial;
+    drawnAreas_.clear();
     if (key != frameKey_) {
         // What each part covers was measured in the old pixels: all is new.
         digests_.clear();
@@ -636,6 +638,7 @@ void NodeRenderer::DrawLayered(const Node& root, int w, int h, bool partial) {
         }
         stats_.damageRects = static_cast<int>(areas.size());
         for (const IntRect& r : areas) stats_.redrawnPixels += long{r.w} * r.h;
+        drawnAreas_ = areas;
     } else {
         areas.push_back(clip_);
     }
@@ -666,6 +669,7 @@ void NodeRenderer::DrawLayered(const Node& root, int w, int h, bool partial) {
             // No target textures here: every node drawn, every frame.
             layered_ = false;
             frameValid_ = false;
+            drawnWhole_ = true;
             clip_ = content;
             culling_ = false;
             SetClip(clip_);

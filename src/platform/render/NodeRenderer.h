@@ -98,6 +98,7 @@ class NodeRenderer {
         keepsPixels_ = on;
         frameValid_ = false;
     }
+    bool keepsPixels() const { return keepsPixels_; }
     // The target's pixels were lost, or drawn over by someone else: the next
     // frame is drawn whole.
     void InvalidateFrame() { frameValid_ = false; }
@@ -132,6 +133,10 @@ class NodeRenderer {
         int damageRects = 0;     // where it changed, in rectangles (0: drawn whole)
     };
     const FrameStats& lastFrame() const { return stats_; }
+    // Where the last Draw changed its target: all of it, or only these
+    // rectangles (none: nothing changed), so a window need show no more.
+    bool lastDrawnWhole() const { return drawnWhole_; }
+    const std::vector<IntRect>& lastDrawnAreas() const { return drawnAreas_; }
     // The last Draw scaled a picture that the next one, at the same size,
     // draws from a fitted copy instead: the same tree may then draw
     // (slightly) other pixels, so it is worth drawing again.
@@ -276,6 +281,8 @@ class NodeRenderer {
     bool culling_ = false;         // the digests are this frame's: parts are culled
     const Node* lastDigested_ = nullptr;
     DamageRegion damage_;
+    bool drawnWhole_ = true;
+    std::vector<IntRect> drawnAreas_;
     // Drawn scaled for now: drawn again from the fitted copy next frame.
     std::vector<IntRect> pendingDamage_;
     // Sizes pictures were made at, whose twins (same size and borders) are
