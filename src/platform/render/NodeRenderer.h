@@ -32,7 +32,8 @@
 // a few rectangles (DamageRegion). Each rectangle gets the layer's pixels
 // and the parts outside the layer that may touch it, clipped to it; parts
 // elsewhere are not visited. A spinning reel redraws its window, a blinking
-// glow its own rectangle.
+// glow its own rectangle; the window then shows just those rectangles
+// (lastDrawnAreas), and the display copies no more than that either.
 //
 // Blending is what a frame spends its time on, so a picture blends as little
 // as it can: it is drawn by 32-pixel tiles, transparent ones skipped, opaque
