@@ -78,7 +78,7 @@ std::array<int, kReelCount> DrawStops(int p, Rng& rng) {
 // one is unpredictable, and a mispredicted branch cost more than the draws.
 // Both paths are drawn from the states ahead (each a jump from the reel's
 // first) and picked by a mask. A draw that Below might have to draw again for
-// (its low word under the bound: about once in 40 million) goes the template's
+// (a low word under 100 or 38: about one reel in 15 million) goes the template's
 // way from the reel's start.
 inline std::array<int, kReelCount> DrawStops(int p, Pcg32& rng) {
     constexpr std::uint64_t a = Pcg32::kMultiplier;
