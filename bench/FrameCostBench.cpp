@@ -158,10 +158,10 @@ void BM_FrameCost(benchmark::State& state) {
                 std::fprintf(stderr,
                              "frame %ld: %.2f ms, redrawn %ld px in %d rects, layer %ld px, "
                              "%d pictures (%d scaled, %d made, %d tinted), blended %ld px, "
-                             "copied %ld px\n",
+                             "copied %ld px, layer copied under them %ld px\n",
                              frames, ms, st.redrawnPixels, st.damageRects, st.layerPixels,
                              st.pictures, st.scaled, st.made, st.tints, st.blendedPixels,
-                             st.copiedPixels);
+                             st.copiedPixels, st.layerCopied);
             }
             longest = std::max(longest, ms);
             ++frames;

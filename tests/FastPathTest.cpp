@@ -36,7 +36,7 @@ TEST_F(FastPath, DrawsTheSamePixelsAsAFullRedrawAtEveryMoment) {
     OffscreenCanvas fast(270, 480, app.resources());
     full.renderer().SetLayered(false);  // every node, every frame
     Engine& engine = app.engine();
-    int skipped = 0, layered = 0, partial = 0;
+    int skipped = 0, layered = 0, partial = 0, underSolid = 0;
     std::vector<std::uint32_t> shown;  // what a window showing only the areas drawn would show
     engine.SetRenderer([&](Node& root) {
         full.Render(root, engine.cameraOrthographicSize());
@@ -46,6 +46,8 @@ TEST_F(FastPath, DrawsTheSamePixelsAsAFullRedrawAtEveryMoment) {
         }
         if (fast.renderer().lastFrame().stillUnits > 0) ++layered;
         if (fast.renderer().lastFrame().damageRects > 0) ++partial;
+        const NodeRenderer::FrameStats& st = fast.renderer().lastFrame();
+        if (st.stillUnits > 0 && st.layerCopied < st.redrawnPixels) ++underSolid;
         const std::vector<std::uint32_t> now = fast.Pixels();
         if (fast.renderer().lastDrawnWhole() || shown.empty()) {
             shown = now;
@@ -82,6 +84,7 @@ TEST_F(FastPath, DrawsTheSamePixelsAsAFullRedrawAtEveryMoment) {
     EXPECT_LT(skipped, 800) << "and drew the moving ones";
     EXPECT_GT(layered, 100) << "mostly over the still layer";
     EXPECT_GT(partial, 100) << "and only where they changed";
+    EXPECT_GT(underSolid, 50) << "the layer not copied under the reel panels";
 }
 
 TEST(FrameSignatureTest, SeesEveryKindOfChangeAndNothingElse) {

@@ -47,6 +47,27 @@ Uint8 Byte(float v) {
     return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
 
+// What of `rects` lies outside `cut`: each rectangle keeps up to four bands,
+// above, below, left and right of it.
+std::vector<IntRect> Subtract(const std::vector<IntRect>& rects, const IntRect& cut) {
+    std::vector<IntRect> out;
+    for (const IntRect& r : rects) {
+        const IntRect in = r.Intersect(cut);
+        if (in.empty()) {
+            out.push_back(r);
+            continue;
+        }
+        const IntRect bands[] = {{r.x, r.y, r.w, in.y - r.y},
+                                 {r.x, in.y + in.h, r.w, r.y + r.h - (in.y + in.h)},
+                                 {r.x, in.y, in.x - r.x, in.h},
+                                 {in.x + in.w, in.y, r.x + r.w - (in.x + in.w), in.h}};
+        for (const IntRect& b : bands) {
+            if (!b.empty()) out.push_back(b);
+        }
+    }
+    return out;
+}
+
 int Round(float v) {
     return static_cast<int>(std::lround(v));
 }
@@ -528,6 +549,7 @@ void NodeRenderer::VisitUnits(const Node& node, const WorldTransform& parent, Un
         const bool layered = still && !pixels.Overlaps(moving_);
         inLayer_.push_back(layered);
         if (!layered) {
+            restUnits_.push_back(&node);
             moving_ = moving_.Union(pixels);
         } else {
             ++stillUnits_;
@@ -622,9 +644,12 @@ void NodeRenderer::DrawLayered(const Node& root, int w, int h, bool partial) {
     }
     pendingDamage_.clear();
 
+    std::erase_if(solids_, [&](const auto& s) { return !digests_.contains(s.first); });
+
     unitIndex_ = 0;
     stillUnits_ = 0;
     inLayer_.clear();
+    restUnits_.clear();
     moving_ = {};
     stillNodes_.clear();
     VisitUnits(root, WorldTransform{}, UnitPass::Count);
@@ -717,11 +742,29 @@ void NodeRenderer::DrawLayered(const Node& root, int w, int h, bool partial) {
     }
     layerNodes_.swap(stillNodes_);
     layerValid_ = true;
+    // The layer is not copied where a part drawn over it hides it: the solid
+    // block of a picture drawn as it was when its block was noted (the reel
+    // panels under the spinning cells).
+    std::vector<IntRect> hidden;
+    for (const Node* n : restUnits_) {
+        const auto s = solids_.find(n);
+        if (s == solids_.end()) continue;
+        const Digests& d = digests_[n];
+        if (d.own != s->second.own || d.ownPixels != s->second.pixels) continue;
+        if (const IntRect b = s->second.block.Intersect(d.shownOwn); !b.empty()) {
+            hidden.push_back(b);
+        }
+    }
     for (const IntRect& area : areas) {
         clip_ = area;
         SDL_RenderSetClipRect(renderer_, nullptr);
-        const SDL_Rect r = ToSdl(area);
-        SDL_RenderCopy(renderer_, layer_.get(), &r, &r);
+        std::vector<IntRect> pieces{area};
+        for (const IntRect& h : hidden) pieces = Subtract(pieces, h);
+        for (const IntRect& piece : pieces) {
+            const SDL_Rect r = ToSdl(piece);
+            SDL_RenderCopy(renderer_, layer_.get(), &r, &r);
+            stats_.layerCopied += long{piece.w} * piece.h;
+        }
         SetClip(clip_);
         unitIndex_ = 0;
         VisitUnits(root, WorldTransform{}, UnitPass::Rest);
@@ -814,6 +857,8 @@ void NodeRenderer::DrawImage(const Node& node, const WorldTransform& t, const In
             color = Multiply(color, kPressedTint);
         }
     }
+    // Noted again below if it still covers a solid block.
+    if (silhouette == nullptr && !solids_.empty()) solids_.erase(&node);
     if (color.a <= 0.0f || px.empty()) return;
 
     Source* source = sprite != nullptr ? GetSource(*sprite) : nullptr;
@@ -914,9 +959,14 @@ void NodeRenderer::DrawImage(const Node& node, const WorldTransform& t, const In
             SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
             SDL_RenderCopy(renderer_, texture, nullptr, &dst);
             Count(dst, true);
+            if (silhouette == nullptr) NoteSolid(node, px);
             return;
         }
         DrawTiles(texture, *coverage, px, alpha == 255);
+        if (silhouette == nullptr && alpha == 255) {
+            NoteSolid(node, {px.x + coverage->solidX, px.y + coverage->solidY, coverage->solidW,
+                             coverage->solidH});
+        }
         return;
     }
     ++stats_.scaled;
@@ -947,6 +997,12 @@ void NodeRenderer::DrawImage(const Node& node, const WorldTransform& t, const In
     if (scaled == nullptr) return;
     prepare(scaled, source->opaque);
     DrawScaled(*source, layout, px, flip);
+}
+
+void NodeRenderer::NoteSolid(const Node& node, const IntRect& block) {
+    const auto it = digests_.find(&node);
+    if (it == digests_.end() || block.empty()) return;
+    solids_[&node] = {it->second.own, it->second.ownPixels, block};
 }
 
 void NodeRenderer::DrawTiles(SDL_Texture* texture, const surface::TileCoverage& coverage,

@@ -30,7 +30,9 @@
 // before: the pixels of every part whose drawing changed, where it was and
 // where it is, and of every part gone or drawn in another order, merged into
 // a few rectangles (DamageRegion). Each rectangle gets the layer's pixels
-// and the parts outside the layer that may touch it, clipped to it; parts
+// (not where a part drawn over them hides them: the solid block of a picture
+// drawn as when it was noted, the reel panels under the spinning cells) and
+// the parts outside the layer that may touch it, clipped to it; parts
 // elsewhere are not visited. A spinning reel redraws its window, a blinking
 // glow its own rectangle; the window then shows just those rectangles
 // (lastDrawnAreas), and the display copies no more than that either.
@@ -131,6 +133,7 @@ class NodeRenderer {
         int tints = 0;         // pictures tinted or faded anew
         int made = 0;          // pictures made at a drawn size
         long redrawnPixels = 0;  // of the target, drawn anew (all, or where it changed)
+        long layerCopied = 0;    // of the layer, copied under the rest (not under solid parts)
         int damageRects = 0;     // where it changed, in rectangles (0: drawn whole)
     };
     const FrameStats& lastFrame() const { return stats_; }
@@ -272,6 +275,17 @@ class NodeRenderer {
     bool Settling() const;
     std::size_t unitIndex_ = 0, stillUnits_ = 0;
     std::vector<bool> inLayer_;  // by unit, in drawing order
+    std::vector<const Node*> restUnits_;  // the first node of each unit outside the layer
+    // Where a part last drew the solid block of its picture, with the digest
+    // and pixels of its drawing then: while they stay, it covers the block
+    // again, and the layer need not be copied under it.
+    struct SolidBlock {
+        std::uint64_t own = 0;
+        IntRect pixels;
+        IntRect block;
+    };
+    std::unordered_map<const Node*, SolidBlock> solids_;
+    void NoteSolid(const Node& node, const IntRect& block);
     IntRect moving_;             // what the units outside the layer may cover
     int warmedLevel_ = -1;
     // Drawing only what changed (see SetTargetKeepsPixels).

@@ -333,6 +333,31 @@ TileCoverage MeasureCoverage(const SDL_Surface& s, int tile) {
                      : solid[i] != 0 ? TileCoverage::kSolid
                                      : TileCoverage::kMixed;
     }
+    // The largest solid rectangle, by tiles: for each row as the bottom, the
+    // solid run above each column, and the widest span of each height.
+    std::vector<int> above(static_cast<std::size_t>(c.cols), 0);
+    long best = 0;
+    for (int row = 0; row < c.rows; ++row) {
+        for (int col = 0; col < c.cols; ++col) {
+            above[col] = c.At(col, row) == TileCoverage::kSolid ? above[col] + 1 : 0;
+        }
+        for (int col = 0; col < c.cols; ++col) {
+            for (int end = col, height = above[col]; end < c.cols && height > 0; ++end) {
+                height = std::min(height, above[end]);
+                if (height == 0) break;
+                const int x = col * tile, y = (row - height + 1) * tile;
+                const int w = std::min((end + 1) * tile, s.w) - x;
+                const int h = std::min((row + 1) * tile, s.h) - y;
+                if (long{w} * h > best) {
+                    best = long{w} * h;
+                    c.solidX = x;
+                    c.solidY = y;
+                    c.solidW = w;
+                    c.solidH = h;
+                }
+            }
+        }
+    }
     return c;
 }
 

@@ -55,6 +55,9 @@ struct TileCoverage {
     int tile = 0;  // pixels on a side; the last column and row may be narrower
     int cols = 0, rows = 0;
     std::vector<Kind> kinds;  // row by row, from the top
+    // The largest rectangle of solid tiles, in the picture's pixels (empty
+    // when none is solid): what the picture hides whatever lies under it.
+    int solidX = 0, solidY = 0, solidW = 0, solidH = 0;
     Kind At(int col, int row) const { return kinds[static_cast<std::size_t>(row) * cols + col]; }
 };
 TileCoverage MeasureCoverage(const SDL_Surface& surface, int tile = 32);
