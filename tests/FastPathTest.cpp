@@ -44,9 +44,9 @@ TEST_F(FastPath, DrawsTheSamePixelsAsAFullRedrawAtEveryMoment) {
             ++skipped;
             return;
         }
-        if (fast.renderer().lastFrame().stillUnits > 0) ++layered;
-        if (fast.renderer().lastFrame().damageRects > 0) ++partial;
         const NodeRenderer::FrameStats& st = fast.renderer().lastFrame();
+        if (st.stillUnits > 0) ++layered;
+        if (st.damageRects > 0) ++partial;
         if (st.stillUnits > 0 && st.layerCopied < st.redrawnPixels) ++underSolid;
         const std::vector<std::uint32_t> now = fast.Pixels();
         if (fast.renderer().lastDrawnWhole() || shown.empty()) {

@@ -50,9 +50,7 @@ TEST(TileCoverage, TheSolidBlockIsTheLargestRectangleOfOpaqueTiles) {
     for (const Case& c : cases) {
         const sdl::SurfacePtr picture = Picture(c.rows);
         const surface::TileCoverage cover = surface::MeasureCoverage(*picture, 2);
-        EXPECT_EQ((std::vector<int>{cover.solidX, cover.solidY, cover.solidW, cover.solidH}),
-                  (std::vector<int>{c.x, c.y, c.w, c.h}))
-            << c.what;
+        EXPECT_EQ(cover.solid, (IntRect{c.x, c.y, c.w, c.h})) << c.what;
     }
 }
 

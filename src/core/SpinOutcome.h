@@ -93,8 +93,9 @@ inline std::array<int, kReelCount> DrawStops(int p, Pcg32& rng) {
         const std::uint64_t s2 = s0 * (a * a) + c2;
         const std::uint64_t s3 = s0 * (a * a * a) + c3;
         const std::uint64_t m0 = std::uint64_t{Pcg32::Output(s0)} * 100u;
-        const std::uint64_t m1 = std::uint64_t{Pcg32::Output(s1)} * len;
-        const std::uint64_t n1 = std::uint64_t{Pcg32::Output(s1)} * (len - 1);
+        const std::uint64_t o1 = Pcg32::Output(s1);
+        const std::uint64_t m1 = o1 * len;
+        const std::uint64_t n1 = o1 * (len - 1);
         const std::uint64_t m2 = std::uint64_t{Pcg32::Output(s2)} * 100u;
         const auto lucky = static_cast<std::uint32_t>(static_cast<int>(m0 >> 32u) < p);
         const std::uint32_t mask = 0u - lucky;

@@ -342,7 +342,7 @@ void GameWindow::Present() {
     // server, a compositor) copies a fifth of the screen while the reels spin
     // instead of all of it.
     const NodeRenderer* nodes = impl_->nodes.get();
-    if (nodes != nullptr && nodes->keepsPixels() && !nodes->lastDrawnWhole()) {
+    if (nodes != nullptr && !nodes->lastDrawnWhole()) {
         std::vector<SDL_Rect> rects;
         for (const IntRect& a : nodes->lastDrawnAreas()) rects.push_back({a.x, a.y, a.w, a.h});
         if (SDL_RenderFlush(r) == 0 &&

@@ -964,8 +964,8 @@ void NodeRenderer::DrawImage(const Node& node, const WorldTransform& t, const In
         }
         DrawTiles(texture, *coverage, px, alpha == 255);
         if (silhouette == nullptr && alpha == 255) {
-            NoteSolid(node, {px.x + coverage->solidX, px.y + coverage->solidY, coverage->solidW,
-                             coverage->solidH});
+            const IntRect& solid = coverage->solid;
+            NoteSolid(node, {px.x + solid.x, px.y + solid.y, solid.w, solid.h});
         }
         return;
     }

@@ -101,7 +101,6 @@ class NodeRenderer {
         keepsPixels_ = on;
         frameValid_ = false;
     }
-    bool keepsPixels() const { return keepsPixels_; }
     // The target's pixels were lost, or drawn over by someone else: the next
     // frame is drawn whole.
     void InvalidateFrame() { frameValid_ = false; }

@@ -350,10 +350,7 @@ TileCoverage MeasureCoverage(const SDL_Surface& s, int tile) {
                 const int h = std::min((row + 1) * tile, s.h) - y;
                 if (long{w} * h > best) {
                     best = long{w} * h;
-                    c.solidX = x;
-                    c.solidY = y;
-                    c.solidW = w;
-                    c.solidH = h;
+                    c.solid = {x, y, w, h};
                 }
             }
         }

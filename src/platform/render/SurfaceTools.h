@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/Geometry.h"
 #include "platform/engine/Parts.h"
 #include "platform/render/SdlHandles.h"
 
@@ -57,7 +58,7 @@ struct TileCoverage {
     std::vector<Kind> kinds;  // row by row, from the top
     // The largest rectangle of solid tiles, in the picture's pixels (empty
     // when none is solid): what the picture hides whatever lies under it.
-    int solidX = 0, solidY = 0, solidW = 0, solidH = 0;
+    IntRect solid;
     Kind At(int col, int row) const { return kinds[static_cast<std::size_t>(row) * cols + col]; }
 };
 TileCoverage MeasureCoverage(const SDL_Surface& surface, int tile = 32);
