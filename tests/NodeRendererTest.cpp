@@ -528,6 +528,9 @@ TEST_F(NodeRendererTest, DrawingOnlyWhereTheFrameChangedGivesTheWholeFramesPixel
         {"a colour changes", [&] { over.image->color = {1, 1, 1, 0.7f}; }},
         {"a picture grows (scaled, then made at its size)",
          [&] { framed.size = {37, 29}; }},
+        {"the box moves back under the half-transparent one",
+         [&] { box.localPosition.x += 23; }},
+        // Both still in the layer: only their order tells which one is on top.
         {"the box is drawn over the other one now",
          [&] { root.AddChild(root.DetachChild(box)); }},
         {"a node is taken out", [&] { detached = root.DetachChild(over); }},
@@ -562,6 +565,49 @@ TEST_F(NodeRendererTest, DrawingOnlyWhereTheFrameChangedGivesTheWholeFramesPixel
     whole.Render(root, 40.0f);
     EXPECT_EQ(canvas->Pixels(), whole.Pixels()) << "zoomed in";
     EXPECT_EQ(canvas->renderer().lastFrame().damageRects, 0) << "drawn whole";
+}
+
+// The layer is not copied under the solid block of a picture drawn over it
+// (the reel panels over the spinning strips), but only while that picture is
+// drawn as it was when its block was measured: faded or tinted in the same
+// place, what is under it shows through again.
+TEST_F(NodeRendererTest, ASolidBlockHidesTheLayerOnlyWhileItsPictureIsDrawnTheSame) {
+    std::vector<std::uint32_t> opaque(64 * 64, 0xffc08040u);
+    ASSERT_TRUE(WritePng(dir / "panel.png", 64, 64, opaque));
+    auto sprite = std::make_shared<Sprite>();
+    sprite->path = "Images/panel";
+    sprite->file = (dir / "panel.png").string();
+    sprite->size = {64, 64};
+    OffscreenCanvas whole(100, 100, catalog);
+    whole.renderer().SetLayered(false);
+    Solid(root, {0, 0}, {100, 100}, {0.1f, 0.2f, 0.3f, 1});
+    // Moving before the panel and under it: the panel stays out of the layer.
+    Node& strip = Solid(root, {0, 0}, {8, 90}, {1, 1, 0, 1});
+    Node& panel = Add(root, {0, 0}, {64, 64});
+    panel.image.emplace();
+    panel.image->sprite = sprite;
+    // A still part the panel does not cover, so the layer holds something.
+    Solid(root, {0, 42}, {90, 10}, {0, 1, 0, 1});
+
+    const auto frame = [&](const std::string& when) {
+        strip.localPosition.y = strip.localPosition.y > 0 ? -2.0f : 2.0f;
+        canvas->Render(root, 50.0f);
+        whole.Render(root, 50.0f);
+        ASSERT_EQ(canvas->Pixels(), whole.Pixels()) << when;
+    };
+    for (int i = 0; i < 16; ++i) frame("settling, frame " + std::to_string(i));
+    const auto& stats = canvas->renderer().lastFrame();
+    ASSERT_GT(stats.stillUnits, 0);
+    ASSERT_LT(stats.layerCopied, stats.redrawnPixels) << "the panel's block was cut out";
+    struct Change {
+        const char* what;
+        Color color;
+    };
+    for (const Change& c : {Change{"faded", {1, 1, 1, 0.5f}}, Change{"opaque again", {1, 1, 1, 1}},
+                            Change{"tinted and faded", {0.5f, 1, 0.5f, 0.25f}}}) {
+        panel.image->color = c.color;
+        for (int i = 0; i < 12; ++i) frame(std::string(c.what) + ", frame " + std::to_string(i));
+    }
 }
 
 }  // namespace
