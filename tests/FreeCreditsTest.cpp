@@ -433,13 +433,17 @@ TEST_F(FreeCreditsTest, TheSoundSwitchActsAtOnceAndSurvivesARestart) {
     Game& g = Start();
     g.ShowInfo();
     EXPECT_EQ(Text("Sound Label"), "SOUND ON");
-    // A reel loop playing when the sound goes off stops with it.
+    // A reel loop and a win jingle playing when the sound goes off stop with it.
     g.reelSource->clip = g.reelSound.front();
     g.reelSource->Play();
+    g.PlaySound(g.winSound, 0.3f, 0.0);
     audio.played.clear();
     audio.stopped.clear();
+    audio.stoppedSources.clear();
     ASSERT_TRUE(Press("Sound"));
     EXPECT_THAT(audio.stopped, ::testing::Contains("reel_0"));
+    EXPECT_THAT(audio.stoppedSources,
+                ::testing::IsSupersetOf({g.reelSource.get(), g.audioSource.get()}));
     EXPECT_FALSE(g.isSound);
     EXPECT_EQ(Text("Sound Label"), "SOUND OFF");
     EXPECT_EQ(Find("Sound")->image->sprite->path, "Images/bt_gray");

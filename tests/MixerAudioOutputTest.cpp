@@ -79,6 +79,24 @@ TEST_F(MixerAudioOutputTest, ClipsWithoutSoundPlayNothingAndBreakNothing) {
     EXPECT_TRUE(output.playing(loop));
 }
 
+// The sound switch stops every source: what a source played as one-shots (a
+// win jingle over the reel loop) stops with it, another source's plays on.
+TEST_F(MixerAudioOutputTest, StoppingASourceStopsTheOneShotsItPlayed) {
+    const auto catalog = ResourceCatalog::Load(ResourceCatalog::DefaultDirectory());
+    const auto win = catalog.FindSound("win");
+    ASSERT_TRUE(win.has_value());
+    const auto jingle = std::make_shared<AudioClip>(AudioClip{"win", win->string()});
+    AudioSource effects{output};
+    effects.PlayOneShot(jingle, 1.0f);
+    effects.PlayOneShot(jingle, 0.3f);
+    loop.PlayOneShot(jingle, 1.0f);
+    EXPECT_EQ(output.oneShotsPlaying(), 3);
+    effects.Stop();
+    EXPECT_EQ(output.oneShotsPlaying(), 1) << "another source's effect plays on";
+    loop.Stop();
+    EXPECT_EQ(output.oneShotsPlaying(), 0);
+}
+
 TEST(CreateAudioOutput, HeadlessIsSilent) {
     EXPECT_NE(dynamic_cast<SilentAudioOutput*>(CreateAudioOutput(true).get()), nullptr);
 }

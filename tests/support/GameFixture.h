@@ -36,8 +36,10 @@ class RecordingAudioOutput final : public AudioOutput {
     }
     void Stop(const AudioSource& source) override {
         stopped.push_back(source.clip ? source.clip->name : std::string("none"));
+        stoppedSources.push_back(&source);
     }
     std::vector<std::string> stopped;
+    std::vector<const AudioSource*> stoppedSources;
     std::vector<std::string> played;
 };
 

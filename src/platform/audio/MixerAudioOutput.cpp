@@ -9,6 +9,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -50,6 +51,9 @@ struct MixerAudioOutput::Impl {
 
     std::map<std::string, ChunkPtr> chunks;  // a failed file keeps an empty entry
     std::unordered_map<const AudioSource*, int> channels;
+    // The source each one-shot channel last played for, so stopping a
+    // source silences the effects it started too.
+    std::array<const AudioSource*, kChannels> oneShotSource{};
     std::vector<Pending> pending;
 
     Mix_Chunk* Chunk(const std::string& file) {
@@ -150,7 +154,7 @@ void MixerAudioOutput::PlayOneShot(const AudioSource& source, const AudioClip& c
     // The volume is set before the sound starts, so it never sounds at the
     // previous one-shot's volume.
     Mix_Volume(channel, MixVolume(volume * source.volume));
-    Mix_PlayChannel(channel, chunk, 0);
+    if (Mix_PlayChannel(channel, chunk, 0) == channel) impl_->oneShotSource[channel] = &source;
 }
 
 void MixerAudioOutput::Play(const AudioSource& source, double delay) {
@@ -168,6 +172,11 @@ void MixerAudioOutput::Stop(const AudioSource& source) {
     impl_->Cancel(source);
     const auto it = impl_->channels.find(&source);
     if (it != impl_->channels.end()) Mix_HaltChannel(it->second);
+    for (int channel = kSourceChannels; channel < kChannels; ++channel) {
+        if (impl_->oneShotSource[channel] != &source) continue;
+        Mix_HaltChannel(channel);
+        impl_->oneShotSource[channel] = nullptr;
+    }
 }
 
 void MixerAudioOutput::Forget(const AudioSource& source) {
@@ -190,6 +199,14 @@ void MixerAudioOutput::Tick() {
 bool MixerAudioOutput::playing(const AudioSource& source) const {
     const auto it = impl_->channels.find(&source);
     return it != impl_->channels.end() && Mix_Playing(it->second) != 0;
+}
+
+int MixerAudioOutput::oneShotsPlaying() const {
+    int n = 0;
+    for (int channel = kSourceChannels; channel < kChannels; ++channel) {
+        n += Mix_Playing(channel) != 0 ? 1 : 0;
+    }
+    return n;
 }
 
 std::unique_ptr<AudioOutput> CreateAudioOutput(bool silent) {

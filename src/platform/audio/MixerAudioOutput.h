@@ -1,9 +1,10 @@
 #pragma once
 
 // Sound through SDL_mixer. Each audio source plays on a channel of its own, so
-// starting it again cuts its previous sound and stopping it touches nothing
-// else; one-shot effects share the remaining channels, the oldest giving way
-// when all are busy.
+// starting it again cuts its previous sound; one-shot effects share the
+// remaining channels, the oldest giving way when all are busy. Stopping a
+// source stops its own sound and the one-shots played through it (a win
+// jingle stops when the sound is turned off), and touches no other source's.
 
 #include <memory>
 
@@ -31,6 +32,8 @@ class MixerAudioOutput final : public AudioOutput {
 
     // Whether the source's own channel is sounding now.
     bool playing(const AudioSource& source) const;
+    // How many one-shots are sounding now, whichever source played them.
+    int oneShotsPlaying() const;
 
   private:
     struct Impl;
