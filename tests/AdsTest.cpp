@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "ads/AdsScript.h"
@@ -200,6 +201,83 @@ TEST_F(AdsScriptTest, NoCallerIsLeftWaitingByASecondRequestOrANewInitialisation)
     sdk.FinishInitialization();
     EXPECT_FALSE(ad.exists());
     EXPECT_EQ(calls, (std::vector<std::string>{"second", "first"}));
+}
+
+// Whatever happens while an interstitial is on screen, its caller hears back
+// exactly once, and a later request shows a primary interstitial again.
+TEST(AdsScriptOnScreen, EveryEventWhileTheAdIsOnScreenLeavesOneCallback) {
+    enum class Event { Closed, FailedToShow, SecondRequest, Reinitialised, LoadCompletes };
+    struct Case {
+        const char* what;
+        Event event;
+        int callsAtOnce;  // the caller's calls right after the event
+        bool adStays;     // the ad on screen is still held after the event
+    };
+    for (const Case& c : {
+             Case{"closed", Event::Closed, 1, false},
+             Case{"failed to show", Event::FailedToShow, 1, false},
+             Case{"a second request", Event::SecondRequest, 0, true},
+             Case{"a new initialisation completes", Event::Reinitialised, 1, false},
+             Case{"a load completes while the ad is on screen", Event::LoadCompletes, 0, true},
+         }) {
+        SCOPED_TRACE(c.what);
+        ScriptedAds sdk;
+        AdsScript ads(sdk, TestIds());
+        ads.InitAds(nullptr);
+        sdk.FinishInitialization();
+        // The privacy options dismissed while the first load is pending: a
+        // second initialisation, and for most cases a second load in flight.
+        ads.ShowPrivacyOptionsForm();
+        sdk.AnswerFormLoad();
+        sdk.DismissForm();
+        if (c.event != Event::Reinitialised) {
+            sdk.FinishInitialization();
+            ASSERT_EQ(sdk.interstitialLoads.size(), 2u);
+        }
+        Held<ScriptedInterstitial> ad = sdk.LoadInterstitialNow(0);
+        int calls = 0, secondCalls = 0;
+        ads.ShowInterstitial([&calls] { ++calls; });
+        ASSERT_TRUE(ad->shown);
+        switch (c.event) {
+            case Event::Closed:
+                ScriptedAds::Closed(ad);
+                break;
+            case Event::FailedToShow:
+                ScriptedAds::FailedToShow(ad);
+                break;
+            case Event::SecondRequest:
+                ads.ShowInterstitial([&secondCalls] { ++secondCalls; });
+                EXPECT_EQ(secondCalls, 1) << "answered at once";
+                break;
+            case Event::Reinitialised:
+                sdk.FinishInitialization();
+                break;
+            case Event::LoadCompletes:
+                sdk.LoadInterstitialNow(0);
+                break;
+        }
+        EXPECT_EQ(calls, c.callsAtOnce);
+        EXPECT_EQ(ad.exists(), c.adStays);
+        if (c.adStays) {
+            EXPECT_STREQ(ads.InterstitialState(), "showing");
+            ScriptedAds::Closed(ad);
+        }
+        EXPECT_EQ(calls, 1) << "once the ad on screen has gone";
+        EXPECT_FALSE(ad.exists());
+
+        // The next request shows a primary interstitial again.
+        ASSERT_FALSE(sdk.interstitialLoads.empty()) << "the end loads the next one";
+        Held<ScriptedInterstitial> next;
+        while (!sdk.interstitialLoads.empty()) next = sdk.LoadInterstitialNow(0);
+        int nextCalls = 0;
+        ads.ShowInterstitial([&nextCalls] { ++nextCalls; });
+        EXPECT_TRUE(next->shown);
+        EXPECT_EQ(nextCalls, 0);
+        ScriptedAds::Closed(next);
+        EXPECT_EQ(nextCalls, 1);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(secondCalls, c.event == Event::SecondRequest ? 1 : 0);
+    }
 }
 
 TEST_F(AdsScriptTest, APaidEventChangesNothingAndIsLoggedOnlyInDebugBuilds) {
@@ -441,7 +519,8 @@ TEST_F(ShowInterstitialTest, FirstTheInterstitialThenTheVideoThenNone) {
 
 // Thousands of random orders of loads, shows, failures, closes and new
 // initialisations: every ShowInterstitial's callback comes exactly once, once
-// every show under way has been reported.
+// every show under way has been reported, and meanwhile only the callers of the
+// ads on screen are waiting.
 TEST_F(ShowInterstitialTest, ExactlyOneCallbackInAnyOrderOfEvents) {
     Game& g = Start();
     std::mt19937 rng(20261223);
@@ -504,6 +583,11 @@ TEST_F(ShowInterstitialTest, ExactlyOneCallbackInAnyOrderOfEvents) {
                 }
                 break;
         }
+        // A caller waits only on an ad that is on screen and can still report its end.
+        std::size_t onScreen = sdk.secondShows.size();
+        for (const auto& ad : ads) onScreen += ad.exists() && ad.ad->shown ? 1 : 0;
+        ASSERT_EQ(static_cast<std::size_t>(std::count(calls.begin(), calls.end(), 0)), onScreen)
+            << "step " << step;
     }
     // Every show under way reports its end.
     while (!sdk.secondShows.empty()) sdk.AnswerSecondShow(ShowCompletionState::Completed);

@@ -327,6 +327,52 @@ INSTANTIATE_TEST_SUITE_P(
         CloseCase{"ad_cross_promotion_missed", false, false, true, 6, 10, {0, 30, 30}, "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Both ways out ask about reminders only while a bonus is still to come (not
+// both ready), without the permission, and on a draw of at most 32.
+TEST_F(FreeCreditsTest, TheReminderQuestionWantsABonusNotReadyAndADrawUpTo32) {
+    for (const bool video : {true, false}) {
+        for (const bool hourlyReady : {false, true}) {
+            for (const bool dailyReady : {false, true}) {
+                for (const int draw : {32, 33}) {
+                    SCOPED_TRACE(std::string(video ? "after a video" : "through the interstitial") +
+                                 ", hourly " + (hourlyReady ? "ready" : "waiting") + ", daily " +
+                                 (dailyReady ? "ready" : "waiting") + ", draw " +
+                                 std::to_string(draw));
+                    SecurityPrefs::SetInt("OpenCount", 0);  // no cross-promotion draw
+                    Game& g = Start();
+                    const UtcTime now = clock.UtcNow();
+                    const auto deadline = [now](bool ready) {
+                        return ready ? now - std::chrono::seconds{1} : now + std::chrono::hours{1};
+                    };
+                    g.hourly = deadline(hourlyReady);
+                    g.daily = deadline(dailyReady);
+                    g.video = deadline(true);
+                    g.ShowFreeCredits();
+                    ASSERT_EQ(g.isHourly, hourlyReady);
+                    ASSERT_EQ(g.isDaily, dailyReady);
+                    if (video) {
+                        WatchVideoToTheEnd();
+                        ASSERT_TRUE(Press("Ok Button"));
+                    }
+                    const bool bonusToCome = !(hourlyReady && dailyReady);
+                    const bool asks = bonusToCome && draw <= 32;
+                    if (video) {
+                        if (bonusToCome) random.Script({draw});
+                        if (!asks) random.Script({50});  // the review's draw, too high
+                    } else {
+                        random.Script({50});  // no review wish
+                        if (bonusToCome) random.Script({draw});
+                    }
+                    ASSERT_TRUE(Press("Close Button"));
+                    Frames(1);
+                    ASSERT_EQ(random.left(), 0u) << "every scripted draw taken";
+                    EXPECT_EQ(DialogTitle(), asks ? "Free Credits Alarm<i>!</i>" : "");
+                }
+            }
+        }
+    }
+}
+
 TEST_F(FreeCreditsTest, LoadingStaysWhileTheInterstitialShows) {
     Game& g = Start();
     primary.InitAds(nullptr);

@@ -23,6 +23,7 @@
 #include "presentation/Number.h"
 #include "support/FailingVfs.h"
 #include "support/GameFixture.h"
+#include "support/ScriptedAds.h"
 #include "support/ScriptedGames.h"
 
 namespace vornel {
@@ -589,6 +590,52 @@ TEST_F(FullDiskVfsTest, EveryOtherWriteOnAFullDiskIsUndoneOrSaid) {
         input.reset();
     }
     Quit();  // before the games service goes
+}
+
+// A rewarded video whose credits the disk could not keep pays nothing, now or
+// later: memory keeps what the store has, the offer stays on, and the next
+// write that is kept stores no trace of it.
+TEST_F(FullDiskVfsTest, AnUnkeptVideoLeavesNoCreditsForALaterWrite) {
+    testing::ScriptedAds sdk;
+    AdsScript primary(sdk, {"banner", "interstitial", "rewarded", {}, {}});
+    Wipe();
+    OpenStore();
+    Game& g = Launch();
+    g._ads = &primary;
+    PointerInput input(engine->root());
+    const auto click = [&](std::string_view name) {
+        ASSERT_TRUE(ClickNamed(engine->root(), input, name)) << name;
+    };
+    clock.Advance(std::chrono::hours{2});
+    g.ShowFreeCredits();
+    const UtcTime videoBefore = g.video;
+    auto ad = sdk.LoadRewardedNow(sdk.rewardedLoads.size() - 1);
+    click("Video Button");
+    ASSERT_TRUE(ad->shown);
+
+    vfs.FailAfter(0, SQLITE_FULL);
+    ::testing::internal::CaptureStderr();
+    testing::ScriptedAds::Reward(ad);
+    testing::ScriptedAds::Closed(ad);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(TakeStoreAlerts(g), std::vector<std::string>{kFullDisk.said})
+        << "and no \"Earned Credits\"";
+    Entries stored = ReadAfresh();
+    EXPECT_EQ(g._credit, Game::CREDITS);
+    EXPECT_EQ(Number(stored, "Credit", Game::CREDITS), g._credit);
+    EXPECT_EQ(g.video, videoBefore);
+    EXPECT_EQ(stored.at("video"), text::FormatDateTime(g.video));
+    EXPECT_FALSE(g.isAdWatched) << "closing still goes through the interstitial";
+    EXPECT_TRUE(g.isVideo);
+
+    // Space again: the hourly bonus is kept, with the balance the player saw.
+    vfs.SpaceIsBack();
+    click("Hourly Button");
+    EXPECT_EQ(TakeStoreAlerts(g), std::vector<std::string>{});
+    stored = ReadAfresh();
+    EXPECT_EQ(Number(stored, "Credit", Game::CREDITS), Game::CREDITS + Game::HOURLY_REWARD);
+    EXPECT_EQ(g._credit, Game::CREDITS + Game::HOURLY_REWARD);
+    Quit();
 }
 
 }  // namespace

@@ -163,6 +163,13 @@ void AdsScript::RequestAndLoadInterstitialAd() {
         [this, alive = std::weak_ptr<const int>(life_)](std::unique_ptr<InterstitialAd> ad,
                                                         std::optional<LoadAdError> error) {
             if (alive.expired() || error || !ad) return;  // no retry
+            if (showing_) {
+                // Another load was in flight while this one is on screen: the
+                // one on screen keeps the slot and its hooks until its end is
+                // reported, and that end loads the next one.
+                ad->Destroy();
+                return;
+            }
             if (interstitialAd) interstitialAd->Destroy();
             interstitialAd = std::move(ad);
             interstitialAd->OnAdFullScreenContentClosed = Guarded(&AdsScript::OnInterstitialEnded);

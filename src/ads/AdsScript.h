@@ -8,8 +8,9 @@
 // or an interstitial closes or fails to show. ShowInterstitial calls its
 // callback exactly once on every path, provided the SDK reports the show's end:
 // a request while an interstitial is on screen is answered at once (the one
-// on screen keeps its caller), and an interstitial taken away before its end
-// was reported (a new initialisation replaces it) answers its caller then.
+// on screen keeps its caller), a load that completes meanwhile is dropped (the
+// one on screen keeps its hooks), and an interstitial taken away before its
+// end was reported (a new initialisation replaces it) answers its caller then.
 
 #include <functional>
 #include <memory>
