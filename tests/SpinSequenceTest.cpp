@@ -169,6 +169,28 @@ TEST_F(SpinSequence, TheReelLoopAndTheStopDelaysReachBothEndsOfTheirDraws) {
     }
 }
 
+// Only the right strip holds the x50 symbol, so no spin reaches this rule:
+// two x50 symbols on the payline of the first two reels hold the last reel
+// back 20 to 29 steps more.
+TEST_F(SpinSequence, TwoMultipliersOnTheFirstReelsHoldTheLastOneBack) {
+    for (const auto& [a, extra] : {std::pair{5, 20}, std::pair{7, 29}}) {
+        Game& g = Launch();
+        g._reelItem[0][1] = g._reelItem[1][1] = symbol::kMultiplier;
+        g._reelIndex[2] = 12;
+        g._reels[2]->_stop = -1;
+        random.ClearLog();
+        random.Script({a, extra});
+        const double start = engine->time();
+        g.OnReelBroken(3, 1);
+        EXPECT_EQ(random.Log(), (std::vector<std::string>{"R(5,8)=" + std::to_string(a),
+                                                          "R(20,30)=" + std::to_string(extra)}));
+        while (g._reels[2]->_stop != 12 && engine->time() < start + 3) engine->RunFrame(kFrame);
+        const double due = start + (3 + a + extra) * 0.03;
+        EXPECT_GE(engine->time(), due - 1e-6) << a << " + " << extra;
+        EXPECT_LT(engine->time(), due + kFrame + 1e-6) << a << " + " << extra;
+    }
+}
+
 struct WinCase {
     const char* name;
     int bet, win, type;
