@@ -18,6 +18,7 @@
 #include "platform/services/LinkOpener.h"
 #include "platform/services/notifications/NotificationService.h"
 #include "platform/text/RegionalFormat.h"
+#include "presentation/Blink.h"
 #include "presentation/Number.h"
 #include "support/GameFixture.h"
 #include "support/ScriptedAds.h"
@@ -228,6 +229,27 @@ TEST_F(FreeCreditsTest, ACountdownEndingTurnsItsButtonOnAndTheZoneChangesNothing
     zonedClock = nullptr;
 }
 
+TEST_F(FreeCreditsTest, ACountdownEndingInThePopupResumesTheFreeButtonsBlink) {
+    using std::chrono::minutes;
+    // Each source in turn is the one whose wait ends first; the others wait on.
+    for (int first = 0; first < 3; ++first) {
+        Game& g = Start();
+        const UtcTime now = clock.UtcNow();
+        g.hourly = now + minutes{first == 0 ? 1 : 30};
+        g.daily = now + minutes{first == 1 ? 1 : 30};
+        g.video = now + minutes{first == 2 ? 1 : 30};
+        g.ShowFreeCredits();
+        Frames(1);
+        ASSERT_TRUE(g.freeCreditBlink->isPaused) << "nothing ready: paused, source " << first;
+        Advance(minutes{1});
+        EXPECT_EQ(g.isHourly, first == 0);
+        EXPECT_EQ(g.isDaily, first == 1);
+        EXPECT_EQ(g.isVideo, first == 2);
+        Frames(1);
+        EXPECT_FALSE(g.freeCreditBlink->isPaused) << "source " << first;
+    }
+}
+
 TEST_F(FreeCreditsTest, TheVideoPaysOnlyWhenCompletedAndTheCountersMoveAtCollect) {
     Game& g = Start();
     g.ShowFreeCredits();
@@ -372,6 +394,17 @@ TEST_F(FreeCreditsTest, TheReminderQuestionWantsABonusNotReadyAndADrawUpTo32) {
         }
     }
 }
+
+// Both ends of every bound a draw or the spin count is held against.
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, FreeCreditsClose,
+    ::testing::Values(
+        CloseCase{"video_review_draw_2_is_out", true, true, false, 1, 40, {2}, "", false},
+        CloseCase{"video_review_after_31_spins", true, true, false, 1, 31, {0}, "review", false},
+        CloseCase{"ad_review_draw_2_is_out", false, true, false, 1, 60, {4, 2}, "", false},
+        CloseCase{"ad_wish_needs_51_spins", false, true, false, 1, 50, {0}, "", false},
+        CloseCase{"ad_wish_after_51_spins", false, true, false, 1, 51, {4, 1}, "review", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FreeCreditsTest, LoadingStaysWhileTheInterstitialShows) {
     Game& g = Start();

@@ -7,12 +7,17 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "app/NotificationCommands.h"
+#include "platform/services/notifications/LocalNotificationCenter.h"
+#include "platform/services/notifications/NotificationPoster.h"
 #include "platform/services/notifications/NotificationScheduleStore.h"
+#include "platform/store/DataDirLock.h"
 #include "support/RunProgram.h"
 
 extern char** environ;
@@ -69,17 +74,21 @@ class DesktopNotifications : public testing::ScratchDirTest {
                   address);
         ASSERT_TRUE(WaitForFile(dir / "ready")) << "the stand-in server did not start";
     }
-    // A schedule with one entry due at `fire`, the permission allowed.
-    void Schedule(const fs::path& data, UtcTime fire) {
+    // A schedule with entries 999, 998... due at `fire`, the permission allowed.
+    void Schedule(const fs::path& data, UtcTime fire, int count = 1,
+                  const std::string& title = "Lucky New Year🎉",
+                  const std::string& text = "with <Vornel> Slots & more!") {
         fs::create_directories(data);
         NotificationScheduleStore store(data / NotificationScheduleStore::kFileName);
         NotificationChannel channel;
         channel.id = "default_channel";
         store.PutChannel(channel);
-        store.Put(999, "default_channel",
-                  {"Lucky New Year🎉", "with <Vornel> Slots & more!", "icon_0", "icon_1",
-                   std::chrono::local_seconds{fire.time_since_epoch()}},
-                  fire);
+        for (int i = 0; i < count; ++i) {
+            store.Put(999 - i, "default_channel",
+                      {title, text, "icon_0", "icon_1",
+                       std::chrono::local_seconds{fire.time_since_epoch()}},
+                      fire);
+        }
         store.SetPermission({PermissionStatus::Allowed, 0});
     }
     std::vector<nlohmann::json> Calls() const {
@@ -89,8 +98,8 @@ class DesktopNotifications : public testing::ScratchDirTest {
             calls.push_back(nlohmann::json::parse(line));
         return calls;
     }
-    std::optional<ScheduledEntry> Entry(const fs::path& data) const {
-        return NotificationScheduleStore(data / NotificationScheduleStore::kFileName).Find(999);
+    std::optional<ScheduledEntry> Entry(const fs::path& data, int id = 999) const {
+        return NotificationScheduleStore(data / NotificationScheduleStore::kFileName).Find(id);
     }
     std::string Slots(const std::string& args) const {
         return "DBUS_SESSION_BUS_ADDRESS='" + address + "' " + VORNEL_SLOTS_PATH + " " + args;
@@ -104,16 +113,19 @@ class DesktopNotifications : public testing::ScratchDirTest {
 TEST_F(DesktopNotifications, WithTheGameClosedTheDeliveryCommandShowsWhatIsDue) {
     StartServer();
     const fs::path data = dir / "data";
-    Schedule(data, kT);
+    // Markup is escaped; C0 controls go, all but the line break.
+    Schedule(data, kT, 1, "\x1b]0;owned\x07Lucky New Year🎉\r",
+             "with <Vornel>\x1b[2J Slots & more!\r\n\tsee you\x01");
     const std::string command = Slots("--deliver-due-notifications --data-dir '" + data.string() +
                                       "' --now 2026-12-24T09:30:05Z");
     const auto first = Execute(command);
     ASSERT_EQ(first.exitCode, 0) << first.out;
+    EXPECT_EQ(first.out, "1 notification(s) handed to the desktop\n");
     const auto calls = Calls();
     ASSERT_EQ(calls.size(), 1u) << first.out;
     EXPECT_EQ(calls[0]["app"], "Vornel Slots");
-    EXPECT_EQ(calls[0]["summary"], "Lucky New Year🎉");
-    EXPECT_EQ(calls[0]["body"], "with &lt;Vornel&gt; Slots &amp; more!");
+    EXPECT_EQ(calls[0]["summary"], "]0;ownedLucky New Year🎉");
+    EXPECT_EQ(calls[0]["body"], "with &lt;Vornel&gt;[2J Slots &amp; more!\nsee you");
     const std::string icon = calls[0]["icon"];
     EXPECT_EQ(icon.rfind("file:///", 0), 0u) << icon;
     EXPECT_NE(icon.find("icon_0.png"), std::string::npos) << icon;
@@ -146,17 +158,99 @@ TEST_F(DesktopNotifications, WhileTheGameRunsADueEntryAppearsWithinASecond) {
     EXPECT_LE(*entry->deliveredUtc, kT + seconds{3}) << "shown within a second of its time";
 }
 
-TEST_F(DesktopNotifications, WithoutAServerTheEntryStaysScheduled) {
+TEST_F(DesktopNotifications, WithoutAServerTheEntriesStayScheduledAndNoneIsCounted) {
     ASSERT_TRUE(WaitForFile(dir / "bus"));
     const fs::path data = dir / "data";
-    Schedule(data, kT);
+    Schedule(data, kT, 4);
+    const UtcTime now = kT + minutes{1};
     const auto run = Execute(Slots("--deliver-due-notifications --data-dir '" + data.string() +
                                    "' --now 2026-12-24T09:31:00Z"));
     EXPECT_EQ(run.exitCode, 0) << run.out;
+    // The one refusal line, and no count of what was never shown.
     EXPECT_NE(run.out.find("notifications:"), std::string::npos) << run.out;
-    const auto entry = Entry(data);
-    ASSERT_TRUE(entry);
-    EXPECT_FALSE(entry->delivered);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+    EXPECT_EQ(run.out.find("handed to the desktop"), std::string::npos) << run.out;
+    for (int id = 996; id <= 999; ++id) {
+        const auto entry = Entry(data, id);
+        ASSERT_TRUE(entry) << id;
+        EXPECT_FALSE(entry->delivered) << id;
+        EXPECT_FALSE(entry->trayId) << id;
+        // Put back for the next attempt a minute later, not held as under way
+        // (the command's clock runs on from --now).
+        ASSERT_TRUE(entry->notBefore) << id;
+        EXPECT_GE(*entry->notBefore, now + LocalNotificationCenter::kRetryAfter) << id;
+        EXPECT_LE(*entry->notBefore, now + LocalNotificationCenter::kRetryAfter + seconds{10});
+    }
+}
+
+TEST_F(DesktopNotifications, WhileAGameHoldsTheDataDirectoryTheCommandStandsAside) {
+    StartServer();
+    const fs::path data = dir / "data";
+    Schedule(data, kT, 2);
+    const std::string command = Slots("--deliver-due-notifications --data-dir '" + data.string() +
+                                      "' --now 2026-12-24T09:31:00Z");
+    {
+        const DataDirLock game(data);  // as a running game holds it
+        const auto run = Execute(command);
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(Calls().empty()) << "the running game shows them itself";
+        for (int id : {998, 999}) {
+            const auto entry = Entry(data, id);
+            ASSERT_TRUE(entry);
+            EXPECT_FALSE(entry->delivered);
+            EXPECT_FALSE(entry->notBefore) << "not even claimed";
+        }
+    }
+    // The game has gone: the next run shows them.
+    const auto run = Execute(command);
+    EXPECT_EQ(run.out, "2 notification(s) handed to the desktop\n");
+    EXPECT_EQ(Calls().size(), 2u);
+}
+
+TEST_F(DesktopNotifications, TheListingPrintsControlCharactersEscaped) {
+    const fs::path data = dir / "data";
+    const std::string title = "\x1b]0;owned\x07Lucky\\n🎉";
+    const std::string text = "two\nlines\r\t\x7f\u009b31m end";
+    Schedule(data, kT, 1, title, text);
+    const auto table = Execute(Slots("--notifications --data-dir '" + data.string() + "'"));
+    ASSERT_EQ(table.exitCode, 0) << table.out;
+    EXPECT_EQ(std::count(table.out.begin(), table.out.end(), '\n'), 2) << "a head and one row";
+    EXPECT_NE(table.out.find(" \\u001b]0;owned\\u0007Lucky\\\\n🎉 / "
+                             "two\\nlines\\r\\t\\u007f\\u009b31m end\n"),
+              std::string::npos)
+        << table.out;
+    for (char c : table.out) {
+        const auto b = static_cast<unsigned char>(c);
+        EXPECT_TRUE(b >= 0x20 || c == '\n') << "a raw control character " << int(b);
+    }
+    // The JSON listing escapes them its own way and reads back as stored.
+    const auto json = Execute(Slots("--notifications --json --data-dir '" + data.string() + "'"));
+    ASSERT_EQ(json.exitCode, 0) << json.out;
+    const auto list = nlohmann::json::parse(json.out);
+    EXPECT_EQ(list[0]["title"], title);
+    EXPECT_EQ(list[0]["text"], text);
+}
+
+TEST(NotificationTexts, ControlsAreEscapedForTheTerminalAndDroppedForTheDesktop) {
+    struct Case {
+        std::string text, listed, delivered;
+    };
+    for (const Case& c : {
+             Case{"Merry Christmas🎄!!", "Merry Christmas🎄!!", "Merry Christmas🎄!!"},
+             Case{"a\nb", "a\\nb", "a\nb"},
+             Case{std::string("nul\0!", 5), "nul\\u0000!", "nul!"},
+             Case{"\x1f\x20\x7e\x7f", "\\u001f ~\\u007f", "\x20\x7e\x7f"},
+             Case{"\b\f\r\t", "\\b\\f\\r\\t", ""},
+             Case{"back\\slash", "back\\\\slash", "back\\slash"},
+             // C1 controls (U+0080..U+009F); U+00A0 and other two-byte characters stay.
+             Case{"\u0080\u009f\u00a0é", "\\u0080\\u009f\u00a0é", "\u0080\u009f\u00a0é"},
+             // 9B as the tail of a three-byte character is no control.
+             Case{"\u209b", "\u209b", "\u209b"},
+         }) {
+        EXPECT_EQ(EscapeControls(c.text), c.listed) << c.listed;
+        EXPECT_EQ(DropControls(c.text), c.delivered) << c.listed;
+    }
 }
 
 }  // namespace

@@ -123,6 +123,66 @@ TEST_F(ScheduleTest, YearlyAndSingleDates) {
     }
 }
 
+TEST_F(ScheduleTest, TheDrawnHourRunsFrom12To20Inclusive) {
+    Game& g = StartAt(At(2026, 3, 1, 10));
+    struct Case {
+        UtcTime now;
+        const char* date;
+        int hour;  // the draw
+        std::optional<local_seconds> fires;
+    };
+    for (const Case& c : {
+             Case{At(2026, 3, 1, 10), "xxxx-12-25", 12, LocalAt(2026, 12, 25, 12)},
+             Case{At(2026, 3, 1, 10), "xxxx-12-25", 20, LocalAt(2026, 12, 25, 20)},
+             Case{At(2026, 3, 1, 10), "xxxx-01-01", 20, LocalAt(2027, 1, 1, 20)},
+             Case{At(2024, 11, 1), "2024-11-29", 12, LocalAt(2024, 11, 29, 12)},
+             Case{At(2024, 11, 1), "2024-11-29", 20, LocalAt(2024, 11, 29, 20)},
+             // A single date on its day: a fire time at this very second still counts.
+             Case{At(2024, 11, 29, 20), "2024-11-29", 20, LocalAt(2024, 11, 29, 20)},
+             Case{At(2024, 11, 29, 20) + seconds{1}, "2024-11-29", 20, std::nullopt},
+             Case{At(2024, 11, 29, 12) + seconds{1}, "2024-11-29", 12, std::nullopt},
+         }) {
+        const std::string what =
+            std::string(c.date) + " drawn " + std::to_string(c.hour) + " at " + FormatUtcIso(c.now);
+        notificationStore->Remove(77);
+        MoveTo(c.now);
+        random.ClearLog();
+        random.Script({c.hour});
+        g.SendNotification(77, std::string_view(c.date), "Title", "Message");
+        EXPECT_EQ(random.Log(), std::vector<std::string>{"R(12,21)=" + std::to_string(c.hour)})
+            << what;
+        const auto e = Entry(77);
+        ASSERT_EQ(e.has_value(), c.fires.has_value()) << what;
+        if (e) {
+            EXPECT_EQ(e->record.fireTime, *c.fires) << what;
+        }
+    }
+}
+
+TEST_F(ScheduleTest, EachFreeCreditReminderFollowsItsOwnFlag) {
+    Game& g = StartAt(kNow);
+    for (const auto& [hourlyReady, dailyReady] : {std::pair{false, false}, std::pair{true, false},
+                                                  std::pair{false, true}, std::pair{true, true}}) {
+        const std::string what = std::string("hourly ") + (hourlyReady ? "ready" : "waiting") +
+                                 ", daily " + (dailyReady ? "ready" : "waiting");
+        notificationStore->Remove(101);
+        notificationStore->Remove(102);
+        g.isHourly = hourlyReady;
+        g.isDaily = dailyReady;
+        ScriptHours(12);
+        g.SendNotifications();
+        EXPECT_EQ(Entry(101).has_value(), !hourlyReady) << what;
+        EXPECT_EQ(Entry(102).has_value(), !dailyReady) << what;
+        if (!hourlyReady) {
+            EXPECT_EQ(Entry(101)->fireUtc, g.hourly) << what;
+        }
+        if (!dailyReady) {
+            EXPECT_EQ(Entry(102)->fireUtc, g.daily) << what;
+            EXPECT_EQ(Entry(102)->record.title, "🎁Daily Free Credits are ready!");
+        }
+    }
+}
+
 TEST_F(ScheduleTest, APastGreetingLeavesTheTrayAndIsNotScheduledAgain) {
     Game& g = StartAt(At(2024, 11, 1, 9));
     ASSERT_TRUE(Entry(2406));

@@ -116,6 +116,81 @@ TEST_F(SpinSequence, TheNextReelStopsItsGapPlusFiveToSevenStepsLater) {
     EXPECT_EQ(g._reelIndex, (std::array<int, 3>{10, 20, 30}));
 }
 
+TEST_F(SpinSequence, TheReelLoopAndTheStopDelaysReachBothEndsOfTheirDraws) {
+    struct Case {
+        int loop;     // R(0, clips): the reel loop's clip
+        int first;    // R(20, 30): steps before reel 0's stop, 0.6 to 0.87 s
+        int next[2];  // R(5, 8): steps after the gap before reels 1 and 2 stop
+    };
+    for (const Case& c : {Case{0, 20, {5, 7}}, Case{2, 29, {7, 5}}}) {
+        const std::string what = "first " + std::to_string(c.first);
+        store.DeleteAll();  // a first start each time: its spin starts a streak
+        Game& g = Launch();
+        g.reelSound = {std::make_shared<AudioClip>(AudioClip{"reel_0", ""}),
+                       std::make_shared<AudioClip>(AudioClip{"reel_1", ""}),
+                       std::make_shared<AudioClip>(AudioClip{"reel_2", ""})};
+        random.Script({7, 50, 10, 50, 50, 20, 50, 50, 30, 50});  // streak, stops 10, 20, 30
+        random.Script({c.loop, c.first, c.next[0], c.next[1], 50});  // ..., the review chance
+        audio.played.clear();
+        random.ClearLog();
+        struct Broken {
+            int gap;
+            double at;
+        };
+        std::vector<Broken> broken;
+        for (Reel* r : g._reels) {
+            r->onReelBroken = [this, &broken, forward = r->onReelBroken](int gap, int index) {
+                broken.push_back({gap, engine->time()});
+                forward(gap, index);
+            };
+        }
+        const double start = engine->time();
+        g.StartSpin();
+        EXPECT_THAT(audio.played,
+                    ::testing::Contains("reel_" + std::to_string(c.loop) + " after 0.000000"));
+        Play(g);
+        const std::vector<std::string> log = random.Log();
+        ASSERT_EQ(log.size(), 15u) << what;
+        EXPECT_EQ(std::vector<std::string>(log.begin() + 10, log.end()),
+                  (std::vector<std::string>{
+                      "R(0,3)=" + std::to_string(c.loop), "R(20,30)=" + std::to_string(c.first),
+                      "R(5,8)=" + std::to_string(c.next[0]), "R(5,8)=" + std::to_string(c.next[1]),
+                      "R(0,100)=50"}))
+            << what;
+        // Each stop takes effect on the first frame at or after its time.
+        ASSERT_EQ(broken.size(), 3u) << what;
+        const double due[3] = {start + c.first * 0.03,
+                               broken[0].at + (broken[0].gap + c.next[0]) * 0.03,
+                               broken[1].at + (broken[1].gap + c.next[1]) * 0.03};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_GE(broken[k].at, due[k] - 1e-6) << what << ", reel " << k;
+            EXPECT_LT(broken[k].at, due[k] + kFrame + 1e-6) << what << ", reel " << k;
+        }
+    }
+}
+
+// Only the right strip holds the x50 symbol, so no spin reaches this rule:
+// two x50 symbols on the payline of the first two reels hold the last reel
+// back 20 to 29 steps more.
+TEST_F(SpinSequence, TwoMultipliersOnTheFirstReelsHoldTheLastOneBack) {
+    for (const auto& [a, extra] : {std::pair{5, 20}, std::pair{7, 29}}) {
+        Game& g = Launch();
+        g._reelItem[0][1] = g._reelItem[1][1] = symbol::kMultiplier;
+        g._reelIndex[2] = 12;
+        g._reels[2]->_stop = -1;
+        random.ClearLog();
+        random.Script({a, extra});
+        const double start = engine->time();
+        g.OnReelBroken(3, 1);
+        EXPECT_EQ(random.Log(), (std::vector<std::string>{"R(5,8)=" + std::to_string(a),
+                                                          "R(20,30)=" + std::to_string(extra)}));
+        while (g._reels[2]->_stop != 12 && engine->time() < start + 3) engine->RunFrame(kFrame);
+        const double due = start + (3 + a + extra) * 0.03;
+        EXPECT_GE(engine->time(), due - 1e-6) << a << " + " << extra;
+        EXPECT_LT(engine->time(), due + kFrame + 1e-6) << a << " + " << extra;
+    }
+}
+
 struct WinCase {
     const char* name;
     int bet, win, type;
@@ -161,20 +236,27 @@ INSTANTIATE_TEST_SUITE_P(Wins, WinPresentation,
                                            WinCase{"stake_back", 2, 2, 13, false, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SpinSequence, TheReviewPromptNeedsMoreThanFiftySpins) {
-    for (const auto& [spins, shown] : {std::pair{50, false}, std::pair{51, true}}) {
+TEST_F(SpinSequence, TheReviewPromptNeedsMoreThanFiftySpinsAndADrawOfAtMostOne) {
+    struct Case {
+        int spins, draw;
+        bool shown;
+    };
+    for (const Case& c : {Case{50, 0, false}, Case{51, 0, true}, Case{51, 1, true},
+                          Case{51, 2, false}}) {
         Game& g = Launch();
-        g._spinCount = spins;
+        g._spinCount = c.spins;
         g.isSpinning = true;
         g._bet = 1;
         g._win = 5;
         g._winType = {wintype::kOneSpecial};
         g._paylineWin = {{1, 0, 0}};
-        random.Script({0});  // the review chance, at its most likely
+        random.Script({c.draw});  // the review chance
         g.StopSpin();
         for (int i = 0; i < 6 * 30 && g.isSpinning; ++i) engine->RunFrame(kFrame);
         ASSERT_FALSE(g.isSpinning);
-        EXPECT_EQ(g.coverView->FindChild("Confirm Popup") != nullptr, shown) << spins;
+        EXPECT_EQ(random.left(), 0u);
+        EXPECT_EQ(g.coverView->FindChild("Confirm Popup") != nullptr, c.shown)
+            << c.spins << " spins, draw " << c.draw;
     }
 }
 

@@ -32,6 +32,41 @@ std::string LocalText(const WallClock& clock, UtcTime utc) {
 
 }  // namespace
 
+std::string EscapeControls(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        // The texts are UTF-8: U+0080 to U+009F come as C2 80 to C2 9F, and a
+        // lone byte of 80 to 9F is the tail of another character.
+        const bool c1 = c == 0xC2 && i + 1 < text.size() &&
+                        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        const unsigned code = c1 ? static_cast<unsigned char>(text[++i]) : c;
+        if (code == '\\') {
+            out += "\\\\";
+        } else if (!c1 && code >= 0x20 && code != 0x7F) {
+            out += static_cast<char>(c);
+        } else if (code == '\n') {
+            out += "\\n";
+        } else if (code == '\r') {
+            out += "\\r";
+        } else if (code == '\t') {
+            out += "\\t";
+        } else if (code == '\b') {
+            out += "\\b";
+        } else if (code == '\f') {
+            out += "\\f";
+        } else {
+            out += "\\u00";
+            out += kHex[code >> 4];
+            out += kHex[code & 15];
+        }
+    }
+    return out;
+}
+
 NotificationBackend ChooseNotificationBackend(const Settings& settings, bool desktopByDefault) {
     const std::string value = settings.GetOr("notifications", "backend", "");
     if (value.empty())
@@ -92,7 +127,8 @@ int RunNotificationsCommand(const CommandLine& options) {
     for (const ScheduledEntry& e : entries) {
         std::printf("%-5d  %-9s  %-19s  %-20s  %s / %s\n", e.id,
                     e.delivered ? "delivered" : "scheduled", LocalText(*clock, e.fireUtc).c_str(),
-                    FormatUtcIso(e.fireUtc).c_str(), e.record.title.c_str(), e.record.text.c_str());
+                    FormatUtcIso(e.fireUtc).c_str(), EscapeControls(e.record.title).c_str(),
+                    EscapeControls(e.record.text).c_str());
     }
     return 0;
 }
@@ -116,9 +152,12 @@ int RunDeliverDueCommand(const CommandLine& options) {
         ResourceCatalog::Load(options.assetsDir.value_or(ResourceCatalog::DefaultDirectory()));
     LocalNotificationCenter center(store, *poster, *clock, NotificationIconFiles(catalog),
                                    kNotificationAppName);
-    const int handed = center.DeliverDue();
+    center.DeliverDue();
     poster->WaitIdle(kDeliveryWait);
-    if (handed > 0) std::printf("%d notification(s) handed to the desktop\n", handed);
+    // What the server answered as shown: a refused or unanswered one stays
+    // scheduled (the poster has said why) and is not counted.
+    const int shown = center.shown();
+    if (shown > 0) std::printf("%d notification(s) handed to the desktop\n", shown);
     return 0;
 }
 

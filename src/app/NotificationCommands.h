@@ -7,6 +7,8 @@
 
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/services/notifications/LocalNotificationCenter.h"
@@ -33,6 +35,10 @@ LocalNotificationCenter::IconFiles NotificationIconFiles(const ResourceCatalog& 
 // [{"id", "state", "channel", "title", "text", "fire_utc", "fire_local"}, ...],
 // soonest first; fire_local in the zone of `clock`.
 nlohmann::json ScheduleJson(const std::vector<ScheduledEntry>& entries, const WallClock& clock);
+// A stored text as the listing prints it: control characters (C0, DEL, C1)
+// and the backslash written as JSON writes them ("\u001b", "\n", "\\"), so
+// no text can move the cursor, retitle the terminal or start a line of its own.
+std::string EscapeControls(std::string_view text);
 
 // The exit codes of the two commands.
 int RunNotificationsCommand(const CommandLine& options);

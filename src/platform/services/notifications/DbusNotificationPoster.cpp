@@ -42,11 +42,12 @@ class DbusNotificationPoster final : public NotificationPoster {
         }
         sd_bus_message* m = nullptr;
         int r = sd_bus_message_new_method_call(bus_, &m, kService, kPath, kInterface, "Notify");
-        const std::string body = EscapeBodyMarkup(n.body);
+        const std::string title = DropControls(n.title);
+        const std::string body = EscapeBodyMarkup(DropControls(n.body));
         const std::string icon = n.smallIconFile.empty() ? "" : FileUri(n.smallIconFile);
         if (r >= 0) {
-            r = sd_bus_message_append(m, "susss", appName_.c_str(), 0u, icon.c_str(),
-                                      n.title.c_str(), body.c_str());
+            r = sd_bus_message_append(m, "susss", appName_.c_str(), 0u, icon.c_str(), title.c_str(),
+                                      body.c_str());
         }
         if (r >= 0) r = sd_bus_message_append_strv(m, nullptr);  // no actions
         if (r >= 0) r = sd_bus_message_open_container(m, 'a', "{sv}");
@@ -164,6 +165,15 @@ std::string EscapeBodyMarkup(std::string_view text) {
             default:
                 out += c;
         }
+    }
+    return out;
+}
+
+std::string DropControls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x20 || c == '\n') out += c;
     }
     return out;
 }

@@ -207,6 +207,7 @@ int LocalNotificationCenter::DeliverDue() {
             if (alive.expired()) return;
             const UtcTime at = clock_.UtcNow();
             if (trayId) {
+                ++shown_;
                 Guard("mark a notification delivered",
                       [&] { store_.MarkDelivered(entry, at, trayId); });
             } else {

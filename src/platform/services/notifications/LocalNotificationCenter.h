@@ -97,6 +97,9 @@ class LocalNotificationCenter final : public NotificationService {
     void Tick();
     // Shows every due entry now (the permission allowing); the number handed on.
     int DeliverDue();
+    // How many the desktop has answered as shown since this center was made
+    // (a handed-on entry counts once its answer has come).
+    int shown() const { return shown_; }
     // The settings page ("Notification Settings").
     void OpenSettingsPage();
     NotificationSettingsView SettingsView() const;
@@ -123,6 +126,7 @@ class LocalNotificationCenter final : public NotificationService {
     UtcTime lastCheck_{};
     mutable bool batchFailed_ = false;
     int batchDepth_ = 0;
+    int shown_ = 0;
     // Expires with the center: replies that come later are dropped.
     std::shared_ptr<const int> life_ = std::make_shared<const int>(0);
 };

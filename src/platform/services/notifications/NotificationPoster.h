@@ -14,8 +14,10 @@
 namespace vornel {
 
 struct DesktopNotification {
-    std::string title;          // shown as written
-    std::string body;           // shown as written: markup characters are escaped on the way
+    // Both shown as written, less the C0 control characters other than a line
+    // break, which go on the way; the body's markup characters are escaped.
+    std::string title;
+    std::string body;
     std::string smallIconFile;  // absolute paths of the PNGs; empty: none
     std::string largeIconFile;
 };
@@ -57,6 +59,10 @@ std::unique_ptr<NotificationPoster> MakeDbusNotificationPoster(std::string appNa
 
 // "a < b & c" -> "a &lt; b &amp; c": the body may be read as markup.
 std::string EscapeBodyMarkup(std::string_view text);
+// The text without its C0 control characters (U+0000 to U+001F) other than
+// the line break: an escape sequence or a carriage return means nothing to a
+// notification server, and some pass them on to a terminal or a log.
+std::string DropControls(std::string_view text);
 // "file:///a%20b.png" for "/a b.png".
 std::string FileUri(std::string_view absolutePath);
 
