@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "app/GameApp.h"
@@ -90,6 +91,30 @@ TEST(PromotionReply, CachesOnlyUnderPlainFileNamesEncodedByTheirEnding) {
     EXPECT_FALSE(CachesAsPng("promo.jpeg"));
     EXPECT_FALSE(CachesAsPng("promo.jpg"));
     EXPECT_FALSE(CachesAsPng("promo"));
+}
+
+TEST(PromotionReply, LinksAreHttpsOrMarketAddressesOnly) {
+    const std::pair<std::string, bool> cases[] = {
+        {"https://vornel.example/get", true},
+        {"market://details?id=com.dorvik.bingo", true},
+        {"https://vornel.example/caf\xC3\xA9", true},
+        {"", true},  // the buttons then open nothing
+        {"http://vornel.example/get", false},
+        {"javascript:alert(1)", false},
+        {"file:///etc/passwd", false},
+        {"intent://x#Intent;end", false},
+        {"https:/vornel.example", false},
+        {"https://", false},
+        {"market://", false},
+        {" https://vornel.example", false},
+        {"https://vornel.example/a b", false},
+        {"https://vornel.example\r\n[error] forged", false},
+        {"https://vornel.example/get\n", false},
+        {"https://vornel.example/\x1b]0;title\x07", false},
+        {"https://vornel.example/\x7f", false},
+        {std::string("https://vornel.example/\0x", 25), false},
+    };
+    for (const auto& [link, allowed] : cases) EXPECT_EQ(IsPromotionLink(link), allowed) << link;
 }
 
 TEST(PromotionReply, TheLanguageCodeComesFromTheLocale) {
@@ -213,16 +238,26 @@ class PromotionFetch : public testing::ScratchDirTest {
         app->RunFrames(2);
     }
     // Starts a fetch and runs frames until every request has come back.
+    // What it printed on standard error, but for the debug log, is `printed`.
     void Fetch() {
+        ::testing::internal::CaptureStderr();
         app->game().WWWBannerInfo();
         for (int i = 0; i < 60 * 20; ++i) {
             app->RunFrames(1);
             if (app->http().inFlight() == 0) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        ASSERT_EQ(app->http().inFlight(), 0u);
-        app->RunFrames(2);
-        app->cacheWriter().WaitIdle();
+        const bool done = app->http().inFlight() == 0;
+        if (done) {
+            app->RunFrames(2);
+            app->cacheWriter().WaitIdle();
+        }
+        printed.clear();
+        std::istringstream lines(::testing::internal::GetCapturedStderr());
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.starts_with("[debug] ")) printed.push_back(line);
+        }
+        ASSERT_TRUE(done);
     }
     std::string Url(const std::string& picture) const { return server->Address("/img/" + picture); }
     bool Shown() { return app->game().coverView->FindChild("Banner Popup") != nullptr; }
@@ -245,6 +280,7 @@ class PromotionFetch : public testing::ScratchDirTest {
     std::map<std::string, std::string> pictures;
     std::function<void(HttpsTestServer&)> routes;
     std::string query;
+    std::vector<std::string> printed;
     std::unique_ptr<GameApp> app;
 };
 
@@ -302,7 +338,13 @@ struct BadReply {
     const char* name;
     // The reply to /cross/, given the server's picture address of "promo.png".
     std::function<std::string(const std::string& promo, const std::string& base)> reply;
+    // Part of the one line on standard error.
+    const char* says = "cross-promotion: ";
 };
+
+void PrintTo(const BadReply& r, std::ostream* os) {
+    *os << r.name;
+}
 
 class BadPromotion : public PromotionFetch, public ::testing::WithParamInterface<BadReply> {};
 
@@ -311,6 +353,12 @@ TEST_P(BadPromotion, EndsWithNothingShownOrStored) {
     pictures["fake.png"] = "GIF89a" + std::string(100, '\0');
     const std::string png = PngBytes(300, 300);
     pictures["cut.png"] = png.substr(0, png.size() / 2);
+    std::string error;
+    const std::string jpeg = EncodeJpeg(*Picture(300, 300), error);
+    pictures["cut.jpg"] = jpeg.substr(0, jpeg.size() / 2);
+    std::string damaged = png;
+    damaged[damaged.find("IDAT") + 6] ^= 0x10;  // inflates to nonsense
+    pictures["damaged.png"] = damaged;
     // A header that declares 20000 x 20000 pixels and nothing after it.
     std::string huge = png.substr(0, 33);
     for (int at : {16, 20}) {
@@ -343,6 +391,10 @@ TEST_P(BadPromotion, EndsWithNothingShownOrStored) {
     Serve([this] { return GetParam().reply(Url("promo.png"), server->Address()); });
     Open();
     Fetch();
+    ASSERT_EQ(printed.size(), 1u) << ::testing::PrintToString(printed);
+    EXPECT_THAT(printed[0], ::testing::StartsWith("[error] cross-promotion: "));
+    EXPECT_THAT(printed[0], ::testing::HasSubstr(GetParam().says));
+    EXPECT_EQ(printed[0].find_first_of("\r\x1b"), std::string::npos) << printed[0];
     EXPECT_FALSE(Shown());
     EXPECT_FALSE(app->game().isBanner);
     EXPECT_THAT(CacheFiles(), ::testing::IsEmpty());
@@ -365,7 +417,29 @@ INSTANTIATE_TEST_SUITE_P(
         BadReply{"not_a_picture",
                  [](auto&, auto& base) { return base + "/img/fake.png|https://l.example"; }},
         BadReply{"truncated_png",
-                 [](auto&, auto& base) { return base + "/img/cut.png|https://l.example"; }},
+                 [](auto&, auto& base) { return base + "/img/cut.png|https://l.example"; },
+                 "a PNG cut short"},
+        BadReply{"truncated_jpeg",
+                 [](auto&, auto& base) { return base + "/img/cut.jpg|https://l.example"; },
+                 "a JPEG cut short"},
+        BadReply{"damaged_png",
+                 [](auto&, auto& base) { return base + "/img/damaged.png|https://l.example"; },
+                 "a damaged PNG: IDAT"},
+        BadReply{"http_link", [](auto& promo, auto&) { return promo + "|http://l.example/get"; },
+                 "link \"http://l.example/get\" is not an https:// or market:// address"},
+        BadReply{"javascript_link",
+                 [](auto& promo, auto&) { return promo + "|javascript:alert(1)"; },
+                 "link \"javascript:alert(1)\" is not"},
+        BadReply{"link_with_a_line_break",
+                 [](auto& promo, auto&) {
+                     return promo + "|https://l.example\r\n[error] forged\x1b[2J|more";
+                 },
+                 "link \"https://l.example\\r\\n[error] forged\\x1b[2J\" is not"},
+        BadReply{"link_of_3000_line_breaks",
+                 [](auto& promo, auto&) {
+                     return promo + "|https://l.example/" + std::string(3000, '\n');
+                 },
+                 "\\n\\n\" (3018 bytes) is not"},
         BadReply{"huge_png_header",
                  [](auto&, auto& base) { return base + "/img/huge.png|https://l.example"; }},
         BadReply{"huge_jpeg_header",
