@@ -477,6 +477,68 @@ TEST_F(PromotionFetch, AnUntrustedOrExpiredCertificateIsRefused) {
     EXPECT_THAT(CacheFiles(), ::testing::IsEmpty());
 }
 
+TEST_F(PromotionFetch, TlsOlderThanOnePointTwoIsRefusedForTheReplyAndForThePicture) {
+    cert = testing::MakeTestCertificate(dir, "rsa", -3600, 86400, testing::KeyType::Rsa);
+    const std::string png = PngBytes(100, 100);
+    const auto handlers = [&png](HttpsTestServer& s, std::string reply) {
+        s.server().Get("/cross/", [reply](const httplib::Request&, httplib::Response& res) {
+            res.set_content(reply, "text/plain");
+        });
+        s.server().Get("/img/promo.png", [&png](const httplib::Request&, httplib::Response& res) {
+            res.set_content(png, "image/png");
+        });
+    };
+    const struct {
+        const char* name;
+        int version;
+        bool accepted;
+    } versions[] = {{"TLS 1.0", TLS1_VERSION, false},
+                    {"TLS 1.1", TLS1_1_VERSION, false},
+                    {"TLS 1.2", TLS1_2_VERSION, true}};
+    for (const auto& v : versions) {
+        // "old" offers only this version; "modern" anything.
+        HttpsTestServer old(cert);
+        ASSERT_TRUE(old.OfferOnly(v.version)) << v.name;
+        handlers(old, old.Address("/img/promo.png") + "|https://l.example");
+        old.Start();
+        HttpsTestServer modern(cert);
+        handlers(modern, old.Address("/img/promo.png") + "|https://l.example");
+        modern.Start();
+
+        // The old server really speaks its version to a client that allows it.
+        httplib::SSLClient client("127.0.0.1", old.port());
+        client.enable_server_certificate_verification(false);
+        SSL_CTX_set_min_proto_version(client.ssl_context(), TLS1_VERSION);
+        SSL_CTX_set_cipher_list(client.ssl_context(), "AES128-SHA:@SECLEVEL=0");
+        const auto answer = client.Get("/cross/");
+        ASSERT_TRUE(answer && answer->status == 200) << v.name;
+        ASSERT_EQ(old.TlsVersions(), std::set<int>{v.version}) << v.name;
+
+        for (const HttpsTestServer* asked : {&old, &modern}) {
+            const bool picture = asked == &modern;
+            SCOPED_TRACE(std::string(v.name) + (picture ? ", the picture" : ", the reply"));
+            app.reset();
+            fs::remove_all(dir / "data");
+            fs::remove_all(dir / "cache");
+            Open({"cross_promotion.url=" + asked->Address()});
+            const int before = old.Count("/cross/") + old.Count("/img/promo.png");
+            Fetch();
+            EXPECT_EQ(Shown(), v.accepted);
+            EXPECT_EQ(CacheFiles().size(), v.accepted ? 1u : 0u);
+            const int served = old.Count("/cross/") + old.Count("/img/promo.png") - before;
+            EXPECT_EQ(served, v.accepted ? (picture ? 1 : 2) : 0);
+            if (!v.accepted) {
+                ASSERT_EQ(printed.size(), 1u) << ::testing::PrintToString(printed);
+                EXPECT_THAT(printed[0],
+                            ::testing::StartsWith(
+                                picture ? "[error] cross-promotion: the picture did not come"
+                                        : "[error] cross-promotion: the server did not answer"));
+            }
+        }
+        app.reset();
+    }
+}
+
 TEST_F(PromotionFetch, AServerThatNeverAnswersNeverHoldsAFrame) {
     // Takes the connection (the kernel's backlog) and never says a word.
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
