@@ -167,6 +167,36 @@ TEST_F(BannerPopup, ABigPictureShrinksToTheSafeAreaASmallOneKeepsItsSize) {
               (Vec3{240, 190, 0}));
 }
 
+TEST_F(BannerPopup, APictureTooLargeEitherWayShrinksToFit) {
+    Game& g = Start();
+    ASSERT_EQ(g.SAFE_SIZE, (Vec2{640, 1136}));
+    // With the 10% margin a picture fits up to 581 x 1032 pixels.
+    const struct {
+        const char* name;
+        int w, h;
+        float scale;
+    } cases[] = {
+        {"neither", 500, 400, 1.0f},
+        {"at the edge both ways", 581, 1032, 1.0f},
+        {"a pixel too wide", 582, 1032, 640.0f / (582 * 1.1f)},
+        {"a pixel too tall", 581, 1033, 1136.0f / (1033 * 1.1f)},
+        {"too wide only", 900, 300, 640.0f / 990.0f},
+        {"too tall only", 300, 1500, 1136.0f / 1650.0f},
+        {"both, taller", 800, 1200, 1.0f / 1.375f},
+        {"both, wider", 1600, 1100, 640.0f / 1760.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g.ShowBanner(Picture(c.w, c.h), "https://vornel.example/get");
+        Node* banner = Popup()->FindChild("Banner");
+        EXPECT_NEAR(banner->localScale.x, c.scale, 1e-5);
+        EXPECT_NEAR(banner->localScale.y, c.scale, 1e-5);
+        EXPECT_EQ(banner->localScale.z, 1.0f);
+        engine->DestroyNow(*Popup());
+        g.isBanner = false;
+    }
+}
+
 TEST_F(BannerPopup, OnePopupAtATimeAndItsThreeButtons) {
     Game& g = Start();
     PointerInput input(engine->root());
