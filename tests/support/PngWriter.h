@@ -37,12 +37,45 @@ inline void Flush(png_structp) {}
 inline int Sample(int k, int channel, int levels) {
     return (k * (3 + 2 * channel) + channel * 5 + k / 7) % levels;
 }
-// A value of `levels` as 8 bits, as the PNG specification scales it.
+// A value of `levels` as 8 bits: v × 255 ÷ (levels − 1), exact for 1, 2, 4 and 8 bits.
 inline std::uint32_t To8(int value, int levels) {
     return static_cast<std::uint32_t>(value * 255 / (levels - 1));
 }
 inline std::uint32_t Pack(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
     return (a << 24u) | (r << 16u) | (g << 8u) | b;
+}
+
+struct Header {
+    int width, height, depth, colourType;
+    bool interlaced;
+    const png_color* palette;  // none unless a palette picture
+    int entries;
+    const png_byte* alphas;  // tRNS of a palette, or none
+    int alphaEntries;
+    const png_color_16* key;  // tRNS of the others, or none
+};
+
+// libpng leaves by longjmp on an error, so this function keeps nothing of
+// its own across it.
+inline bool Write(const Header& h, png_bytepp rows, std::string& out) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &out, Append, Flush);
+    png_set_IHDR(png, info, h.width, h.height, h.depth, h.colourType,
+                 h.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (h.palette != nullptr) png_set_PLTE(png, info, h.palette, h.entries);
+    if (h.alphas != nullptr) png_set_tRNS(png, info, h.alphas, h.alphaEntries, nullptr);
+    if (h.key != nullptr) png_set_tRNS(png, info, nullptr, 0, h.key);
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
 }
 
 }  // namespace png_writer
@@ -122,21 +155,9 @@ inline PngSample MakePng(const PngForm& form, int width, int height) {
     std::vector<png_bytep> pointers;
     for (auto& row : rows) pointers.push_back(row.data());
 
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return {};
-    }
-    png_set_write_fn(png, &out.bytes, Append, Flush);
-    png_set_IHDR(png, info, width, height, depth, form.colourType,
-                 form.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (palette) {
-        png_set_PLTE(png, info, colours.data(), entries);
-        if (form.transparency) png_set_tRNS(png, info, alphas.data(), alphaEntries, nullptr);
-    } else if (form.transparency) {
-        png_color_16 key{};
+    // What the header and the transparency chunk say, made before libpng runs.
+    png_color_16 key{};
+    if (form.transparency && !palette) {
         const int scale = depth == 16 ? 257 : 1;
         key.gray = static_cast<png_uint_16>(transparent[0] * scale);
         key.red = key.gray;
@@ -144,12 +165,14 @@ inline PngSample MakePng(const PngForm& form, int width, int height) {
             key.green = static_cast<png_uint_16>(transparent[1] * scale);
             key.blue = static_cast<png_uint_16>(transparent[2] * scale);
         }
-        png_set_tRNS(png, info, nullptr, 0, &key);
     }
-    png_write_info(png, info);
-    png_write_image(png, pointers.data());
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
+    const png_writer::Header header{
+        width,           height,
+        depth,           form.colourType,
+        form.interlaced, palette ? colours.data() : nullptr,
+        entries,         palette && form.transparency ? alphas.data() : nullptr,
+        alphaEntries,    form.transparency && !palette ? &key : nullptr};
+    if (!png_writer::Write(header, pointers.data(), out.bytes)) return {};
     return out;
 }
 
