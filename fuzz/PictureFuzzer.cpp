@@ -1,8 +1,9 @@
 // A downloaded or cached promotion picture: told apart by its first bytes,
 // its size read from the header before anything is decoded, then decoded by
-// SDL_image (libpng, libjpeg-turbo). A picture that decodes is re-encoded for
-// the cache as the game does, and the cached file must decode again to the
-// same size (and, for PNG, the same pixels).
+// libpng (PNG, every colour type and depth) or SDL_image's libjpeg-turbo
+// loader (a JPEG that reaches its end marker). A picture that decodes is
+// re-encoded for the cache as the game does, and the cached file must decode
+// again to the same size (and, for PNG, the same pixels).
 
 #include <cstddef>
 #include <cstdint>

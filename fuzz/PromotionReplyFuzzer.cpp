@@ -1,7 +1,8 @@
 // The promotion server's reply ("IMAGE_URL|LINK", at most 4 KiB) as
-// WWWBannerInfo takes it apart: the fields, then the picture's cache name,
-// which becomes a file name in the cache directory and so must never reach
-// another folder.
+// WWWBannerInfo takes it apart: the fields; the link, which when taken is one
+// the link opener takes too, https or market only and without a control
+// character for the log line; then the picture's cache name, which becomes a
+// file name in the cache directory and so must never reach another folder.
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +13,7 @@
 
 #include "FuzzCheck.h"
 #include "online/CrossPromotion.h"
+#include "platform/services/LinkOpener.h"
 
 namespace {
 
@@ -33,6 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(reply->imageUrl.find('|') == std::string::npos);
     FUZZ_CHECK(reply->link.find('|') == std::string::npos);
     FUZZ_CHECK(body.starts_with(reply->imageUrl + "|" + reply->link));
+
+    if (IsPromotionLink(reply->link) && !reply->link.empty()) {
+        FUZZ_CHECK(reply->link.starts_with("https://") || reply->link.starts_with("market://"));
+        FUZZ_CHECK(LinkOpener::IsAllowed(reply->link));
+        FUZZ_CHECK(std::none_of(reply->link.begin(), reply->link.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+        }));
+    }
 
     const auto name = BannerCacheName(reply->imageUrl);
     if (!name) return 0;

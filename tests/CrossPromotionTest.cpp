@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "app/GameApp.h"
@@ -92,6 +93,30 @@ TEST(PromotionReply, CachesOnlyUnderPlainFileNamesEncodedByTheirEnding) {
     EXPECT_FALSE(CachesAsPng("promo"));
 }
 
+TEST(PromotionReply, LinksAreHttpsOrMarketAddressesOnly) {
+    const std::pair<std::string, bool> cases[] = {
+        {"https://vornel.example/get", true},
+        {"market://details?id=com.dorvik.bingo", true},
+        {"https://vornel.example/caf\xC3\xA9", true},
+        {"", true},  // the buttons then open nothing
+        {"http://vornel.example/get", false},
+        {"javascript:alert(1)", false},
+        {"file:///etc/passwd", false},
+        {"intent://x#Intent;end", false},
+        {"https:/vornel.example", false},
+        {"https://", false},
+        {"market://", false},
+        {" https://vornel.example", false},
+        {"https://vornel.example/a b", false},
+        {"https://vornel.example\r\n[error] forged", false},
+        {"https://vornel.example/get\n", false},
+        {"https://vornel.example/\x1b]0;title\x07", false},
+        {"https://vornel.example/\x7f", false},
+        {std::string("https://vornel.example/\0x", 25), false},
+    };
+    for (const auto& [link, allowed] : cases) EXPECT_EQ(IsPromotionLink(link), allowed) << link;
+}
+
 TEST(PromotionReply, TheLanguageCodeComesFromTheLocale) {
     const std::pair<const char*, const char*> cases[] = {
         {"zh_TW.UTF-8", "tw"}, {"zh_HK", "tw"},   {"zh_CN.UTF-8", "zh"}, {"zh", "zh"},
@@ -140,6 +165,36 @@ TEST_F(BannerPopup, ABigPictureShrinksToTheSafeAreaASmallOneKeepsItsSize) {
     g.ShowBanner(Picture(501, 401), "");
     EXPECT_EQ(Popup()->FindChild("Banner")->FindChild("Close Button")->localPosition,
               (Vec3{240, 190, 0}));
+}
+
+TEST_F(BannerPopup, APictureTooLargeEitherWayShrinksToFit) {
+    Game& g = Start();
+    ASSERT_EQ(g.SAFE_SIZE, (Vec2{640, 1136}));
+    // With the 10% margin a picture fits up to 581 x 1032 pixels.
+    const struct {
+        const char* name;
+        int w, h;
+        float scale;
+    } cases[] = {
+        {"neither", 500, 400, 1.0f},
+        {"at the edge both ways", 581, 1032, 1.0f},
+        {"a pixel too wide", 582, 1032, 640.0f / (582 * 1.1f)},
+        {"a pixel too tall", 581, 1033, 1136.0f / (1033 * 1.1f)},
+        {"too wide only", 900, 300, 640.0f / 990.0f},
+        {"too tall only", 300, 1500, 1136.0f / 1650.0f},
+        {"both, taller", 800, 1200, 1.0f / 1.375f},
+        {"both, wider", 1600, 1100, 640.0f / 1760.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g.ShowBanner(Picture(c.w, c.h), "https://vornel.example/get");
+        Node* banner = Popup()->FindChild("Banner");
+        EXPECT_NEAR(banner->localScale.x, c.scale, 1e-5);
+        EXPECT_NEAR(banner->localScale.y, c.scale, 1e-5);
+        EXPECT_EQ(banner->localScale.z, 1.0f);
+        engine->DestroyNow(*Popup());
+        g.isBanner = false;
+    }
 }
 
 TEST_F(BannerPopup, OnePopupAtATimeAndItsThreeButtons) {
@@ -213,16 +268,26 @@ class PromotionFetch : public testing::ScratchDirTest {
         app->RunFrames(2);
     }
     // Starts a fetch and runs frames until every request has come back.
+    // What it printed on standard error, but for the debug log, is `printed`.
     void Fetch() {
+        ::testing::internal::CaptureStderr();
         app->game().WWWBannerInfo();
         for (int i = 0; i < 60 * 20; ++i) {
             app->RunFrames(1);
             if (app->http().inFlight() == 0) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        ASSERT_EQ(app->http().inFlight(), 0u);
-        app->RunFrames(2);
-        app->cacheWriter().WaitIdle();
+        const bool done = app->http().inFlight() == 0;
+        if (done) {
+            app->RunFrames(2);
+            app->cacheWriter().WaitIdle();
+        }
+        printed.clear();
+        std::istringstream lines(::testing::internal::GetCapturedStderr());
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.starts_with("[debug] ")) printed.push_back(line);
+        }
+        ASSERT_TRUE(done);
     }
     std::string Url(const std::string& picture) const { return server->Address("/img/" + picture); }
     bool Shown() { return app->game().coverView->FindChild("Banner Popup") != nullptr; }
@@ -245,6 +310,7 @@ class PromotionFetch : public testing::ScratchDirTest {
     std::map<std::string, std::string> pictures;
     std::function<void(HttpsTestServer&)> routes;
     std::string query;
+    std::vector<std::string> printed;
     std::unique_ptr<GameApp> app;
 };
 
@@ -302,7 +368,13 @@ struct BadReply {
     const char* name;
     // The reply to /cross/, given the server's picture address of "promo.png".
     std::function<std::string(const std::string& promo, const std::string& base)> reply;
+    // Part of the one line on standard error.
+    const char* says = "cross-promotion: ";
 };
+
+void PrintTo(const BadReply& r, std::ostream* os) {
+    *os << r.name;
+}
 
 class BadPromotion : public PromotionFetch, public ::testing::WithParamInterface<BadReply> {};
 
@@ -311,6 +383,12 @@ TEST_P(BadPromotion, EndsWithNothingShownOrStored) {
     pictures["fake.png"] = "GIF89a" + std::string(100, '\0');
     const std::string png = PngBytes(300, 300);
     pictures["cut.png"] = png.substr(0, png.size() / 2);
+    std::string error;
+    const std::string jpeg = EncodeJpeg(*Picture(300, 300), error);
+    pictures["cut.jpg"] = jpeg.substr(0, jpeg.size() / 2);
+    std::string damaged = png;
+    damaged[damaged.find("IDAT") + 6] ^= 0x10;  // inflates to nonsense
+    pictures["damaged.png"] = damaged;
     // A header that declares 20000 x 20000 pixels and nothing after it.
     std::string huge = png.substr(0, 33);
     for (int at : {16, 20}) {
@@ -343,6 +421,10 @@ TEST_P(BadPromotion, EndsWithNothingShownOrStored) {
     Serve([this] { return GetParam().reply(Url("promo.png"), server->Address()); });
     Open();
     Fetch();
+    ASSERT_EQ(printed.size(), 1u) << ::testing::PrintToString(printed);
+    EXPECT_THAT(printed[0], ::testing::StartsWith("[error] cross-promotion: "));
+    EXPECT_THAT(printed[0], ::testing::HasSubstr(GetParam().says));
+    EXPECT_EQ(printed[0].find_first_of("\r\x1b"), std::string::npos) << printed[0];
     EXPECT_FALSE(Shown());
     EXPECT_FALSE(app->game().isBanner);
     EXPECT_THAT(CacheFiles(), ::testing::IsEmpty());
@@ -365,7 +447,29 @@ INSTANTIATE_TEST_SUITE_P(
         BadReply{"not_a_picture",
                  [](auto&, auto& base) { return base + "/img/fake.png|https://l.example"; }},
         BadReply{"truncated_png",
-                 [](auto&, auto& base) { return base + "/img/cut.png|https://l.example"; }},
+                 [](auto&, auto& base) { return base + "/img/cut.png|https://l.example"; },
+                 "a PNG cut short"},
+        BadReply{"truncated_jpeg",
+                 [](auto&, auto& base) { return base + "/img/cut.jpg|https://l.example"; },
+                 "a JPEG cut short"},
+        BadReply{"damaged_png",
+                 [](auto&, auto& base) { return base + "/img/damaged.png|https://l.example"; },
+                 "a damaged PNG: IDAT"},
+        BadReply{"http_link", [](auto& promo, auto&) { return promo + "|http://l.example/get"; },
+                 "link \"http://l.example/get\" is not an https:// or market:// address"},
+        BadReply{"javascript_link",
+                 [](auto& promo, auto&) { return promo + "|javascript:alert(1)"; },
+                 "link \"javascript:alert(1)\" is not"},
+        BadReply{"link_with_a_line_break",
+                 [](auto& promo, auto&) {
+                     return promo + "|https://l.example\r\n[error] forged\x1b[2J|more";
+                 },
+                 "link \"https://l.example\\r\\n[error] forged\\x1b[2J\" is not"},
+        BadReply{"link_of_3000_line_breaks",
+                 [](auto& promo, auto&) {
+                     return promo + "|https://l.example/" + std::string(3000, '\n');
+                 },
+                 "\\n\\n\" (3018 bytes) is not"},
         BadReply{"huge_png_header",
                  [](auto&, auto& base) { return base + "/img/huge.png|https://l.example"; }},
         BadReply{"huge_jpeg_header",
@@ -401,6 +505,68 @@ TEST_F(PromotionFetch, AnUntrustedOrExpiredCertificateIsRefused) {
     EXPECT_FALSE(Shown());
     EXPECT_EQ(server->Count("/cross/"), 0);
     EXPECT_THAT(CacheFiles(), ::testing::IsEmpty());
+}
+
+TEST_F(PromotionFetch, TlsOlderThanOnePointTwoIsRefusedForTheReplyAndForThePicture) {
+    cert = testing::MakeTestCertificate(dir, "rsa", -3600, 86400, testing::KeyType::Rsa);
+    const std::string png = PngBytes(100, 100);
+    const auto handlers = [&png](HttpsTestServer& s, std::string reply) {
+        s.server().Get("/cross/", [reply](const httplib::Request&, httplib::Response& res) {
+            res.set_content(reply, "text/plain");
+        });
+        s.server().Get("/img/promo.png", [&png](const httplib::Request&, httplib::Response& res) {
+            res.set_content(png, "image/png");
+        });
+    };
+    const struct {
+        const char* name;
+        int version;
+        bool accepted;
+    } versions[] = {{"TLS 1.0", TLS1_VERSION, false},
+                    {"TLS 1.1", TLS1_1_VERSION, false},
+                    {"TLS 1.2", TLS1_2_VERSION, true}};
+    for (const auto& v : versions) {
+        // "old" offers only this version; "modern" anything.
+        HttpsTestServer old(cert);
+        ASSERT_TRUE(old.OfferOnly(v.version)) << v.name;
+        handlers(old, old.Address("/img/promo.png") + "|https://l.example");
+        old.Start();
+        HttpsTestServer modern(cert);
+        handlers(modern, old.Address("/img/promo.png") + "|https://l.example");
+        modern.Start();
+
+        // The old server really speaks its version to a client that allows it.
+        httplib::SSLClient client("127.0.0.1", old.port());
+        client.enable_server_certificate_verification(false);
+        SSL_CTX_set_min_proto_version(client.ssl_context(), TLS1_VERSION);
+        SSL_CTX_set_cipher_list(client.ssl_context(), "AES128-SHA:@SECLEVEL=0");
+        const auto answer = client.Get("/cross/");
+        ASSERT_TRUE(answer && answer->status == 200) << v.name;
+        ASSERT_EQ(old.TlsVersions(), std::set<int>{v.version}) << v.name;
+
+        for (const HttpsTestServer* asked : {&old, &modern}) {
+            const bool picture = asked == &modern;
+            SCOPED_TRACE(std::string(v.name) + (picture ? ", the picture" : ", the reply"));
+            app.reset();
+            fs::remove_all(dir / "data");
+            fs::remove_all(dir / "cache");
+            Open({"cross_promotion.url=" + asked->Address()});
+            const int before = old.Count("/cross/") + old.Count("/img/promo.png");
+            Fetch();
+            EXPECT_EQ(Shown(), v.accepted);
+            EXPECT_EQ(CacheFiles().size(), v.accepted ? 1u : 0u);
+            const int served = old.Count("/cross/") + old.Count("/img/promo.png") - before;
+            EXPECT_EQ(served, v.accepted ? (picture ? 1 : 2) : 0);
+            if (!v.accepted) {
+                ASSERT_EQ(printed.size(), 1u) << ::testing::PrintToString(printed);
+                EXPECT_THAT(printed[0],
+                            ::testing::StartsWith(
+                                picture ? "[error] cross-promotion: the picture did not come"
+                                        : "[error] cross-promotion: the server did not answer"));
+            }
+        }
+        app.reset();
+    }
 }
 
 TEST_F(PromotionFetch, AServerThatNeverAnswersNeverHoldsAFrame) {

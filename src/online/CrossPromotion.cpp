@@ -30,6 +30,35 @@ void Fail(const std::string& why) {
     platform_log::Error("cross-promotion: " + why);
 }
 
+// Outside text quoted for the one log line: at most 200 characters, every
+// byte outside printable ASCII (a line break, an escape sequence) and every
+// quote or backslash escaped.
+std::string Quoted(std::string_view text) {
+    static constexpr std::size_t kMaxQuoted = 200;
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size() && i < kMaxQuoted; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c < 0x20 || c >= 0x7f) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[c >> 4u];
+            out += kHex[c & 0xfu];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    out += '"';
+    if (text.size() > kMaxQuoted) out += " (" + std::to_string(text.size()) + " bytes)";
+    return out;
+}
+
 // " (connection error: the reason)" for the log.
 std::string Outcome(const HttpRequest& request) {
     return " (" + std::string(ToString(request.result)) +
@@ -55,6 +84,16 @@ std::optional<std::string> BannerCacheName(std::string_view imageUrl) {
     });
     if (!plain || name.size() < 3 || name.size() > 128 || name.front() == '.') return std::nullopt;
     return std::string(name);
+}
+
+bool IsPromotionLink(std::string_view link) {
+    if (link.empty()) return true;
+    const bool scheme = (link.starts_with("https://") && link.size() > 8) ||
+                        (link.starts_with("market://") && link.size() > 9);
+    return scheme && std::none_of(link.begin(), link.end(), [](char c) {
+               const auto u = static_cast<unsigned char>(c);
+               return u <= 0x20 || u == 0x7f;
+           });
 }
 
 bool CachesAsPng(std::string_view cacheName) {
@@ -126,6 +165,11 @@ void Game::WWWBannerInfo() {
         const std::optional<PromotionReply> reply = ParsePromotionReply(request->text);
         if (!reply) {
             Fail("the server's reply is not IMAGE|LINK");
+            return;
+        }
+        if (!IsPromotionLink(reply->link)) {
+            Fail("the promotion's link " + Quoted(reply->link) +
+                 " is not an https:// or market:// address");
             return;
         }
         const std::optional<std::string> name = BannerCacheName(reply->imageUrl);
@@ -202,7 +246,7 @@ void Game::ShowBanner(std::shared_ptr<const PixelImage> texture, const std::stri
         if (alive.expired()) return;
         PlaySound(buttonSound, 1.0f, 0.0);
         if (open && linkOpener != nullptr && !linkOpener->Open(to)) {
-            Fail("the link \"" + to + "\" was not opened");
+            Fail("the link " + Quoted(to) + " was not opened");
         }
         engine_.DestroyNow(popup);
         isBanner = false;

@@ -25,6 +25,11 @@ std::optional<PromotionReply> ParsePromotionReply(std::string_view body);
 // characters. Anything else (a name that could reach another folder, a query,
 // an escape) is none: the picture is then neither cached nor shown.
 std::optional<std::string> BannerCacheName(std::string_view imageUrl);
+// A link the popup may open: empty (its buttons then open nothing), or an
+// https:// or market:// address with more after the scheme and no space or
+// control character. Anything else (an http:// page, a file, a line break
+// that would forge a log line) refuses the whole promotion.
+bool IsPromotionLink(std::string_view link);
 // PNG when the name's last three characters are "png" in any case, else JPEG.
 bool CachesAsPng(std::string_view cacheName);
 

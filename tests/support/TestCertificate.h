@@ -1,7 +1,8 @@
 #pragma once
 
 // A self-signed certificate for 127.0.0.1, made for a test with OpenSSL: valid
-// now by default, or expired when asked.
+// now by default, or expired when asked; a P-256 key, or RSA for the old key
+// exchange that TLS 1.0 servers offer.
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -21,12 +22,16 @@ struct CertificateFiles {
     std::filesystem::path key;
 };
 
+enum class KeyType { Ec, Rsa };
+
 // Valid from `fromSeconds` to `untilSeconds` around now.
 inline CertificateFiles MakeTestCertificate(const std::filesystem::path& dir,
                                             const std::string& name, long fromSeconds = -3600,
-                                            long untilSeconds = 86400) {
+                                            long untilSeconds = 86400, KeyType type = KeyType::Ec) {
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-        EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"), EVP_PKEY_free);
+        type == KeyType::Rsa ? EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", std::size_t{2048})
+                             : EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"),
+        EVP_PKEY_free);
     std::unique_ptr<X509, decltype(&X509_free)> x509(X509_new(), X509_free);
     if (!key || !x509) throw std::runtime_error("cannot make a test certificate");
     X509_set_version(x509.get(), 2);

@@ -125,6 +125,9 @@ struct CurlHttpClient::Impl {
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
         curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        // TLS 1.0 and 1.1 (SHA-1 and MD5 in the handshake, RSA key exchange)
+        // are refused however the server is set up; libcurl would take them.
+        curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
         if (limits.caFile) curl_easy_setopt(e, CURLOPT_CAINFO, limits.caFile->c_str());

@@ -2,9 +2,10 @@
 
 // The HTTP client on libcurl. One worker thread runs every transfer (and
 // decodes the pictures); Poll() on the main thread hands over what is done.
-// Only https, certificates always verified (a private CA can be added, never
-// switched off), redirects only to https and at most 3, 5 s to connect and
-// 15 s in all, and the bodies capped while they arrive (chunked ones too).
+// Only https over TLS 1.2 or later, certificates always verified (a private
+// CA can be added, never switched off), redirects only to https and at most 3,
+// 5 s to connect and 15 s in all, and the bodies capped while they arrive
+// (chunked ones too).
 
 #include <chrono>
 #include <cstddef>

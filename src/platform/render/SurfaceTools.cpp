@@ -1,9 +1,12 @@
 #include "platform/render/SurfaceTools.h"
 
+#include <png.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -93,10 +96,32 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> JpegSize(const unsigned c
     return std::nullopt;
 }
 
+// True when the JPEG's markers lead to its end-of-image marker inside the
+// bytes. libjpeg takes a file cut short for a warning, which SDL_image lets
+// pass, and fills what is missing with grey; with the end marker there, it
+// has read every scan. Marker segments are stepped over by their lengths;
+// anything else (the entropy-coded data of a scan, stray bytes) is passed
+// byte by byte, where 0xFF is followed only by a stuffed 0x00, a restart
+// marker or a fill byte until the next real marker.
+bool JpegReachesItsEnd(const unsigned char* p, std::size_t size) {
+    std::size_t i = 2;  // after SOI
+    for (;;) {
+        while (i < size && p[i] != 0xff) ++i;
+        while (i < size && p[i] == 0xff) ++i;
+        if (i >= size) return false;
+        const unsigned char marker = p[i++];
+        if (marker == 0xd9) return true;  // EOI
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) continue;
+        if (size - i < 2) return false;
+        const std::size_t length = (std::size_t{p[i]} << 8u) | p[i + 1];
+        if (length < 2 || length > size - i) return false;
+        i += length;
+    }
+}
+
 // True when every chunk of a PNG lies inside the bytes, up to and with IEND.
-// SDL_image's reader ignores a short read, so on a file cut short, or with a
-// chunk longer than what is left, libpng would go on over stale bytes past the
-// end, and can loop there for ever.
+// A file cut short is refused before its pixels are allotted or libpng reads
+// anything, with a clearer reason than libpng's.
 bool PngChunksInside(const unsigned char* p, std::size_t size) {
     static constexpr std::array<unsigned char, 4> kEnd{'I', 'E', 'N', 'D'};
     std::size_t at = 8;        // after the signature
@@ -108,6 +133,101 @@ bool PngChunksInside(const unsigned char* p, std::size_t size) {
         if (end) return true;
     }
     return false;
+}
+
+// libpng's input and its voice: the bytes in memory, never read past their
+// end, and the reason of a failure kept for the caller instead of printed.
+// Warnings (a damaged ancillary chunk, which libpng then skips) are dropped.
+struct PngSource {
+    const unsigned char* data;
+    std::size_t size;
+    std::size_t at;
+    char message[160];
+};
+
+void PngRead(png_structp png, png_bytep out, png_size_t length) {
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (length > source->size - source->at) png_error(png, "read past the end");
+    std::memcpy(out, source->data + source->at, length);
+    source->at += length;
+}
+
+void PngError(png_structp png, png_const_charp message) {
+    auto* source = static_cast<PngSource*>(png_get_error_ptr(png));
+    std::snprintf(source->message, sizeof source->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+// Reads the image into `rows` (of a surface made for the IHDR's size) as
+// 8-bit straight-alpha pixels in ARGB8888's byte order. libpng leaves by
+// longjmp on an error: nothing here owns anything, everything is made
+// before and freed after.
+bool ReadPngRows(png_structp png, png_infop info, png_bytepp rows, int width, int height) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_info(png, info);
+    if (png_get_image_width(png, info) != static_cast<png_uint_32>(width) ||
+        png_get_image_height(png, info) != static_cast<png_uint_32>(height)) {
+        png_error(png, "IHDR changed its size");
+    }
+    // Palette to RGB, grey below 8 bits to 8 bits, tRNS to an alpha channel;
+    // 16 bits to 8 (rounded); grey to RGB; opaque alpha where there is none.
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    if (SDL_BYTEORDER == SDL_LIL_ENDIAN) {
+        png_set_bgr(png);
+        png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    } else {
+        png_set_swap_alpha(png);
+        png_set_add_alpha(png, 0xff, PNG_FILLER_BEFORE);
+    }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4) {
+        png_error(png, "unexpected pixel layout");
+    }
+    png_read_image(png, rows);
+    png_read_end(png, nullptr);
+    return true;
+}
+
+// Any PNG (every colour type and bit depth, with tRNS, interlaced) as ARGB,
+// through libpng itself: SDL_image hands some forms over in surfaces that do
+// not say what they hold (grey with tRNS as 16-bit "RGB"), and lets libpng
+// print its warnings and errors on standard error.
+sdl::SurfacePtr DecodePng(const unsigned char* data, std::size_t size, std::string& error) {
+    const int width = static_cast<int>(BigEndian32(&data[16]));
+    const int height = static_cast<int>(BigEndian32(&data[20]));
+    if (width <= 0 || height <= 0) {
+        error = "a PNG of no pixels";
+        return nullptr;
+    }
+    sdl::SurfacePtr out = Create(width, height);
+    if (!out) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) rows[y] = static_cast<png_bytep>(out->pixels) + y * out->pitch;
+
+    PngSource source{data, size, 0, {}};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, PngError, PngWarning);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        error = "out of memory for a PNG";
+        return nullptr;
+    }
+    png_set_read_fn(png, &source, PngRead);
+    const bool read = ReadPngRows(png, info, rows.data(), width, height);
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (!read) {
+        error = std::string("a damaged PNG: ") + source.message;
+        return nullptr;
+    }
+    return out;
 }
 
 }  // namespace
@@ -132,23 +252,28 @@ sdl::SurfacePtr DecodePicture(const unsigned char* data, std::size_t size, int m
             error = "a PNG cut short (a chunk runs past the end, or no IEND)";
             return nullptr;
         }
-    } else {
-        const auto frame = JpegSize(data, size);
-        if (!frame) {
-            error = "a JPEG without a readable frame header";
-            return nullptr;
-        }
-        if (frame->first > limit || frame->second > limit) {
-            error = "picture too large";
-            return nullptr;
-        }
+        return DecodePng(data, size, error);
+    }
+    const auto frame = JpegSize(data, size);
+    if (!frame) {
+        error = "a JPEG without a readable frame header";
+        return nullptr;
+    }
+    if (frame->first > limit || frame->second > limit) {
+        error = "picture too large";
+        return nullptr;
+    }
+    if (!JpegReachesItsEnd(data, size)) {
+        error = "a JPEG cut short (no end-of-image marker)";
+        return nullptr;
     }
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
     if (rw == nullptr) {
         error = SDL_GetError();
         return nullptr;
     }
-    sdl::SurfacePtr loaded(png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw));
+    // SDL_image's JPEG loader keeps libjpeg's messages to itself.
+    sdl::SurfacePtr loaded(IMG_LoadJPG_RW(rw));
     SDL_RWclose(rw);
     if (!loaded) {
         error = IMG_GetError();

@@ -20,8 +20,10 @@ namespace vornel::surface {
 // before decoding. None with the reason in `error` on failure.
 sdl::SurfacePtr LoadPicture(const std::string& file, std::string& error);
 // The same for bytes in memory, with at most `maxSide` pixels a side (a PNG's
-// or JPEG's header is read before anything is decoded, and a PNG must hold
-// every chunk it declares, up to IEND).
+// or JPEG's header is read before anything is decoded, a PNG must hold every
+// chunk it declares, up to IEND, and a JPEG must reach its end marker). Every
+// PNG colour type and bit depth comes out as the 8-bit ARGB of the picture;
+// nothing is printed about a damaged one.
 sdl::SurfacePtr DecodePicture(const unsigned char* data, std::size_t size, int maxSide,
                               std::string& error);
 // Pixels in memory and back; none when the image's size and pixels disagree.
