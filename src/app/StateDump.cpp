@@ -44,7 +44,8 @@ json GameState(const Game& g) {
             {"hourly", FormatUtcIso(g.hourly)},
             {"daily", FormatUtcIso(g.daily)},
             {"video", FormatUtcIso(g.video)},
-            {"reduceMotion", g.reduceMotion}};
+            {"reduceMotion", g.reduceMotion},
+            {"quickSpin", g.quickSpin}};
 }
 
 void AddNodes(const Node& node, const std::string& parentPath, bool parentVisible,
