@@ -10,8 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "platform/log/PlatformLog.h"
 #include "platform/settings/Settings.h"
 #include "platform/store/PreferenceStore.h"
 #include "storage/SecurityPrefs.h"
@@ -33,6 +36,11 @@ class Programs : public testing::ScratchDirTest {
                (dir / "data").string() +
                "' --set notifications.permission=allowed --set ads.consent_geography=not_eea " +
                args;
+    }
+    // The same, unless `args` names its own data directory (CLI11 takes one).
+    std::string Own(const std::string& args) const {
+        if (args.find("--data-dir") == std::string::npos) return Slots(args);
+        return std::string(VORNEL_SLOTS_PATH) + " --headless " + args;
     }
 };
 
@@ -96,31 +104,138 @@ TEST_F(Programs, ExplainThemselvesAndReportBadInput) {
     EXPECT_NE(broken.exitCode, 0);
     EXPECT_NE(broken.out.find("broken.ini:2"), std::string::npos) << broken.out;
 
-    // Wrong numbers are named in plain words.
+    EXPECT_EQ(Execute(std::string(VORNEL_SIM_PATH) + " --lucky 50 --spins 10").exitCode, 2);
+}
+
+// Every wrong command line ends with the status a script can act on and one
+// message naming what was wrong: 2 for a value that makes no sense (an empty
+// file name included: a script expecting the file would get none), 1 for a
+// run that could not go as written.
+TEST_F(Programs, BadCommandLinesEndWithTheirStatusAndNameTheirOption) {
     struct Bad {
-        const char* args;
-        const char* says;
+        std::string args;
+        int status;
+        std::string says;
     };
-    for (const Bad& b : {Bad{"--frames 0", "--frames must be at least 1 (got 0)"},
-                         Bad{"--frames 1e3", "--frames must be a whole number"},
-                         Bad{"--seed -1", "--seed must be a whole number from 0 to"},
-                         Bad{"--seed 18446744073709551616", "--seed must be a whole number"},
-                         Bad{"--dpi nan", "--dpi must be a number more than 0"},
-                         Bad{"--dpi -3", "--dpi must be a number more than 0"},
-                         Bad{"--window 12", "--window wants WxH"},
-                         Bad{"--fps 0", "--fps must be a whole number from 1 to 1000"},
-                         Bad{"--fps 59.94", "--fps must be a whole number from 1 to 1000"},
-                         Bad{"--long-frame 300:0", "--long-frame: wants FRAME:SECONDS"},
-                         Bad{"--press 'Spin Button@-1s'", "--press: wants NAME@FRAME"}}) {
-        const Result r = Execute(Slots(b.args));
-        EXPECT_EQ(r.exitCode, 2) << b.args;
+    fs::create_symlink(dir / "gone", dir / "link");
+    const std::string link = (dir / "link").string();
+    const std::vector<Bad> table = {
+        // Wrong numbers are named in plain words.
+        {"--frames 0", 2, "--frames must be at least 1 (got 0)"},
+        {"--frames 1e3", 2, "--frames must be a whole number"},
+        {"--seed -1", 2, "--seed must be a whole number from 0 to"},
+        {"--seed 18446744073709551616", 2, "--seed must be a whole number"},
+        {"--dpi nan", 2, "--dpi must be a number more than 0"},
+        {"--dpi -3", 2, "--dpi must be a number more than 0"},
+        {"--window 12", 2, "--window wants WxH"},
+        {"--fps 0", 2, "--fps must be a whole number from 1 to 1000"},
+        {"--fps 59.94", 2, "--fps must be a whole number from 1 to 1000"},
+        {"--long-frame 300:0", 2, "--long-frame: wants FRAME:SECONDS"},
+        {"--press 'Spin Button@-1s'", 2, "--press: wants NAME@FRAME"},
+        {"--credit -1", 2, "--credit must be a whole number from 0 to 999999999 (got \"-1\")"},
+        {"--credit 1000000000", 2, "--credit must be a whole number from 0 to 999999999"},
+        {"--credit 12x", 2, "--credit must be a whole number"},
+        {"--credit ' 5'", 2, "--credit must be a whole number"},
+        {"--credit 5 --notifications", 2, "--credit excludes --notifications"},
+        // Every option that takes a value, given an empty one.
+        {"--frames 1 --screenshot ''", 2, "--screenshot must name a file (got an empty one)"},
+        {"--dump ''", 2, "--dump must name a file (got an empty one)"},
+        {"--settings ''", 2, "--settings must name a file (got an empty one)"},
+        {"--assets ''", 2, "--assets must name a directory (got an empty one)"},
+        {"--now ''", 2, "--now wants a UTC instant YYYY-MM-DDTHH:MM:SSZ"},
+        {"--safe-area ''", 2, "--safe-area wants X,Y,W,H inside the window (got \"\")"},
+        {"--credit ''", 2, "--credit must be a whole number from 0 to 999999999 (got \"\")"},
+        {"--seed ''", 2, "--seed must be a whole number"},
+        {"--frames ''", 2, "--frames must be a whole number"},
+        {"--fps ''", 2, "--fps must be a whole number"},
+        {"--dpi ''", 2, "--dpi must be a number"},
+        {"--window ''", 2, "--window wants WxH"},
+        {"--press ''", 2, "--press: wants NAME@FRAME"},
+        {"--type ''", 2, "--type: wants TEXT@FRAME"},
+        {"--long-frame ''", 2, "--long-frame: wants FRAME:SECONDS"},
+        {"--gallery ''", 2, "--gallery:"},
+        {"--set ''", 2, "--set wants SECTION.KEY=VALUE"},
+        {"--data-dir ''", 2, "--data-dir must name a directory (got an empty one)"},
+        // Scripts that did not play as written, as a --press that finds nothing.
+        {"--frames 5 --type 'Ann@2'", 1, "--type \"Ann@2\": no text field to take it"},
+        {"--frames 5 --type 'Ann@9'", 1, "--type \"Ann@9\": the run ended at frame 5"},
+        // A data directory that is a link to nothing, or lies under one: said
+        // so, not "File exists".
+        {"--frames 1 --data-dir '" + link + "'", 1, link + " is a link to "},
+        {"--frames 1 --data-dir '" + link + "/sub'", 1, link + " is a link to "},
+    };
+    for (const Bad& b : table) {
+        const Result r = Execute(Own(b.args));
+        EXPECT_EQ(r.exitCode, b.status) << b.args << ": " << r.out;
         EXPECT_NE(r.out.find(b.says), std::string::npos) << b.args << ": " << r.out;
     }
-    const Result emptyDir = Execute(std::string(VORNEL_SLOTS_PATH) + " --headless --data-dir ''");
-    EXPECT_EQ(emptyDir.exitCode, 2);
-    EXPECT_NE(emptyDir.out.find("--data-dir must name a directory"), std::string::npos)
-        << emptyDir.out;
-    EXPECT_EQ(Execute(std::string(VORNEL_SIM_PATH) + " --lucky 50 --spins 10").exitCode, 2);
+    // In range: taken.
+    for (const char* good : {"--credit 0", "--credit 999999999"}) {
+        EXPECT_EQ(Execute(Slots(std::string("--frames 1 ") + good)).exitCode, 0) << good;
+    }
+}
+
+// The lines a run wrote but the debug log's.
+std::string Messages(const std::string& out) {
+    std::istringstream in(out);
+    std::string line, kept;
+    while (std::getline(in, line)) {
+        if (line.rfind("[debug]", 0) != 0) kept += line + "\n";
+    }
+    return kept;
+}
+
+TEST_F(Programs, AnErrorQuotesAtMostTheFirst200CharactersOfAValue) {
+    // A path of 25 names of 200 letters (5 KB, longer than the system takes).
+    std::string path = dir.string();
+    for (int i = 0; i < 25; ++i) path += "/" + std::string(200, static_cast<char>('a' + i));
+    struct Long {
+        std::string args;
+        std::string value;  // what the message quotes
+        int status;
+    };
+    for (const Long& c : std::vector<Long>{
+             {"--frames 1 --data-dir '" + path + "'", path, 1},
+             {"--frames 1 --data-dir='" + path + "'", path, 1},
+             {"--frames 1 --settings '" + path + "'", path, 1},
+             {"--frames 1 --assets '" + path + "'", path, 1},
+             {"--frames 1 --screenshot '" + path + "'", path, 1},
+             {"--frames 1 --dump '" + path + "'", path, 1},
+             {"--frames 1 --press '" + path + "@1'", path + "@1", 1},
+             {"--now '" + path + "'", path, 2},
+             {"--gallery '" + path + "'", path, 2},
+             {"--set '" + path + "'", path, 2},
+             {"--window '" + path + "'", path, 2},
+         }) {
+        const std::string shown = c.args.substr(0, 30);
+        const std::string said = [&] {
+            const Result r = Execute(Own(c.args));
+            EXPECT_EQ(r.exitCode, c.status) << shown;
+            return Messages(r.out);
+        }();
+        EXPECT_NE(said.find(c.value.substr(0, 200) + "..."), std::string::npos)
+            << shown << ": " << said.substr(0, 600);
+        EXPECT_EQ(said.find(c.value.substr(0, 201)), std::string::npos)
+            << shown << ": " << said.substr(0, 600);
+        EXPECT_LT(said.size(), 1000u) << shown << ": " << said.substr(0, 600);
+    }
+}
+
+TEST(Excerpt, TheFirst200CharactersThenDots) {
+    using platform_log::Excerpt;
+    using platform_log::ExcerptIn;
+    EXPECT_EQ(Excerpt(""), "");
+    EXPECT_EQ(Excerpt(std::string(200, 'x')), std::string(200, 'x'));
+    EXPECT_EQ(Excerpt(std::string(201, 'x')), std::string(200, 'x') + "...");
+    // Characters, not bytes: a two-byte letter is never cut in half.
+    std::string e200;
+    for (int i = 0; i < 200; ++i) e200 += "\u00e9";
+    EXPECT_EQ(Excerpt(e200), e200);
+    EXPECT_EQ(Excerpt(e200 + "\u00e9"), e200 + "...");
+    const std::string v(300, 'v');
+    EXPECT_EQ(ExcerptIn("a " + v + " b " + v, v),
+              "a " + std::string(200, 'v') + "... b " + std::string(200, 'v') + "...");
+    EXPECT_EQ(ExcerptIn("short", "s"), "short");
 }
 
 // The summary line a headless run ends with (debug builds also log to stderr).

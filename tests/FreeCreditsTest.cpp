@@ -488,7 +488,8 @@ TEST_F(FreeCreditsTest, TheSettingsTreeAndItsTwoSmallButtons) {
                                    "LeaderboardButton", "Version", "Privacy Options",
                                    "Notifications",
                                    // ours, after the machine's own
-                                   "Pay Table Button", "Reduce Motion"));
+                                   "Pay Table Button", "Reduce Motion",
+                                   "Quick Spin Button"));
     std::vector<float> starX;
     for (const auto& child : popup->children()) {
         if (child->name() == "Star") starX.push_back(child->localPosition.x);

@@ -1,5 +1,5 @@
-// The testers' tools of the game binary: --set, --now, --dump and the
-// notification commands, and the permission question answered by --press.
+// The testers' tools of the game binary: --set, --now, --dump, --credit and
+// the notification commands, and the permission question answered by --press.
 
 #include <gtest/gtest.h>
 
@@ -114,6 +114,32 @@ TEST_F(TestersTools, ThePermissionQuestionIsAnsweredByPresses) {
     EXPECT_EQ((*sw)["text"], "On");
     d = Dump("--frames 10 --gallery notifications --press 'Close@5'");
     EXPECT_EQ(Node(d, "System Overlay/Notification Settings"), nullptr);
+}
+
+TEST_F(TestersTools, CreditStoresTheBalanceTheGameStartsWith) {
+    const std::string quiet =
+        "--set notifications.permission=allowed --set ads.consent_geography=not_eea ";
+    // No credits: a spin opens the free-credits popup instead.
+    json d = Dump(quiet + "--credit 0 --frames 40 --press 'Spin Button@20'");
+    EXPECT_EQ(d["state"]["_credit"], 0);
+    EXPECT_FALSE(d["state"]["isSpinning"].get<bool>());
+    EXPECT_NE(Node(d, "CoverView/Free Credits Popup"), nullptr);
+    // Kept as any stored balance is: the next start without --credit reads it.
+    d = Dump(quiet + "--frames 2");
+    EXPECT_EQ(d["state"]["_credit"], 0);
+    // The most the counter's nine digits show, spun once.
+    d = Dump(quiet + "--credit 999999999 --seed 3 --frames 30 --press 'Spin Button@20'");
+    EXPECT_EQ(d["state"]["_credit"], 999999997);
+    const json* counter = nullptr;
+    for (const json& n : d["nodes"]) {
+        if (n["name"] == "Credit Number") counter = &n;
+    }
+    ASSERT_NE(counter, nullptr);
+    EXPECT_EQ((*counter)["text"], "999999997");
+
+    const Result help = Execute(std::string(VORNEL_SLOTS_PATH) + " --help");
+    EXPECT_NE(help.out.find("--credit"), std::string::npos);
+    EXPECT_NE(help.out.find("For testers"), std::string::npos);
 }
 
 TEST_F(TestersTools, AllowingAtTheFirstQuestionLetsTheGameGoOn) {

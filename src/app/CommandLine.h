@@ -45,6 +45,12 @@ struct CommandLine {
     std::vector<std::string> sets;
     // After the last frame: the state, the services, the schedule and the nodes as JSON.
     std::optional<std::filesystem::path> dump;
+    // The stored balance before the start, 0 to kMostCredit: kept through the
+    // store as a collection keeps it, so the game starts with it as with any
+    // stored balance.
+    std::optional<std::int64_t> credit;
+    // The credit counter's nine digits.
+    static constexpr std::int64_t kMostCredit = 999'999'999;
 
     // ---- Commands that run instead of the game ----
     bool listNotifications = false;  // print the schedule and exit
@@ -55,6 +61,11 @@ struct CommandLine {
     // at once (after --help or --version: 0; after a usage error: 2), having
     // printed what it must.
     static std::optional<int> Parse(int argc, const char* const* argv, CommandLine& out);
+    // `message` with every value of the command line it quotes shortened to
+    // its first 200 characters (a path of 100 KB that a library refused is
+    // one readable line). Values are the arguments, and what follows the "="
+    // of "--option=value".
+    static std::string Shortened(std::string message, int argc, const char* const* argv);
 };
 
 }  // namespace vornel

@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 
 #include "ads/AdsScript.h"
 #include "ads/VideoAdsScript.h"
@@ -256,6 +257,8 @@ struct GameApp::Impl {
     std::unique_ptr<CacheWriter> cacheWriter;
     PressScript presses;
     std::vector<ScriptedPress> typed;
+    // The --type texts that found no text field to take them.
+    int missedTyped = 0;
     std::string gallery;
     bool headless = false;
     FrameLengths frameLengths;
@@ -277,6 +280,7 @@ struct GameApp::Impl {
           headless(options.headless),
           frameLengths(options.fps, options.longFrames) {
         store = OpenStore(settings, dataDir);
+        if (options.credit) KeepCredit(*options.credit);
         GameServiceIds::Load(settings);
 
         engine = std::make_unique<Engine>(random, *clock);
@@ -334,6 +338,16 @@ struct GameApp::Impl {
         notifications.reset();
         Game::resources = nullptr;
         SecurityPrefs::Uninstall();
+    }
+
+    // --credit: the balance stored before the start reads it, written as a
+    // collection writes it (one batch through SecurityPrefs).
+    static void KeepCredit(std::int64_t credit) {
+        std::string why;
+        if (!SecurityPrefs::SetTogether({{"Credit", std::to_string(credit)}}, &why)) {
+            throw std::runtime_error("--credit " + std::to_string(credit) +
+                                     " could not be stored: " + why);
+        }
     }
 
     // The window's size in design units, once the game has set the camera.
@@ -432,7 +446,15 @@ void GameApp::Step(double duration) {
     const ScriptFrame frame{impl_->frame, impl_->engine->time(), impl_->engine->time() + counted};
     impl_->presses.BeforeFrame(frame, *impl_->engine, *impl_->input);
     for (const ScriptedPress& typed : impl_->typed) {
-        if (typed.DueIn(frame)) TypeText(typed.name);
+        if (!typed.DueIn(frame)) continue;
+        impl_->engine->PostEvent(
+            [this, text = typed.name, written = platform_log::Excerpt(typed.Written())] {
+                if (TakeText(text)) return;
+                // As a --press that finds nothing: the script did not play as written.
+                ++impl_->missedTyped;
+                std::fprintf(stderr, "vornel-slots: --type \"%s\": no text field to take it\n",
+                             written.c_str());
+            });
     }
     if (!impl_->gallery.empty() && impl_->frame == 2) {
         // The screen is built in frame 1's start step.
@@ -510,17 +532,22 @@ GamepadControls& GameApp::gamepad() {
 
 void GameApp::TypeText(std::string_view utf8, bool fromKeyboard) {
     impl_->engine->PostEvent([this, text = std::string(utf8), fromKeyboard] {
-        if (impl_->textInput.Type(text)) return;
-        if (text == "?") {
-            game().ShowPayTable();
-            return;
-        }
+        if (TakeText(text)) return;
         // The window's keyboard types every key (Space, B, M): only a script's
         // text that found no field is worth a word.
         if (!fromKeyboard) {
             std::fprintf(stderr, "vornel-slots: typed text with no text field to take it\n");
         }
     });
+}
+
+bool GameApp::TakeText(const std::string& text) {
+    if (impl_->textInput.Type(text)) return true;
+    if (text == "?") {
+        game().ShowPayTable();
+        return true;
+    }
+    return false;
 }
 
 bool GameApp::CloseTopScreen() {
@@ -573,7 +600,14 @@ Game& GameApp::game() {
 
 int GameApp::MissedPresses() const {
     const double now = impl_->engine->time();
-    return impl_->presses.Missed(ScriptFrame{impl_->frame, now, now});
+    const ScriptFrame last{impl_->frame, now, now};
+    int missed = impl_->presses.Missed(last) + impl_->missedTyped;
+    for (const ScriptedPress& typed : impl_->typed) {
+        if (!typed.After(last)) continue;
+        ++missed;
+        ReportUnreached("--type", typed, last);
+    }
+    return missed;
 }
 
 std::string GameApp::Summary() const {

@@ -97,7 +97,9 @@ class GameApp {
     void PointerUsed();
     // What the pad's buttons do, and its focus.
     GamepadControls& gamepad();
-    // The --press presses that pressed nothing (each reported on stderr).
+    // The --press presses that pressed nothing and the --type texts that no
+    // text field took, and those the run never reached (each reported on
+    // stderr).
     int MissedPresses() const;
     // One line of the state, for the headless run.
     std::string Summary() const;
@@ -105,6 +107,9 @@ class GameApp {
   private:
     // A pointer down and up at the node's centre, now (in an input step).
     void PressNow(std::string_view name);
+    // Text for the focused field, now (in an input step); "?" with no field
+    // opens the pay table. False when nothing took it.
+    bool TakeText(const std::string& text);
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

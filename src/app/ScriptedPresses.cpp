@@ -7,6 +7,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Geometry.h"
 #include "platform/input/PointerInput.h"
+#include "platform/log/PlatformLog.h"
 
 namespace vornel {
 
@@ -95,7 +96,8 @@ void PressScript::BeforeFrame(const ScriptFrame& frame, Engine& engine, PointerI
     for (const ScriptedPress& press : presses_) {
         if (!press.DueIn(frame)) continue;
         engine.PostEvent(
-            [&engine, &input, name = press.name, written = press.Written(), missed = missed_] {
+            [&engine, &input, name = press.name, written = platform_log::Excerpt(press.Written()),
+             missed = missed_] {
                 if (!ClickNamed(engine.root(), input, name)) {
                     ++*missed;
                     std::fprintf(stderr,
@@ -106,20 +108,27 @@ void PressScript::BeforeFrame(const ScriptFrame& frame, Engine& engine, PointerI
     }
 }
 
+void ReportUnreached(std::string_view option, const ScriptedPress& script,
+                     const ScriptFrame& last) {
+    const std::string written = platform_log::Excerpt(script.Written());
+    const std::string name(option);
+    if (script.seconds) {
+        std::fprintf(stderr,
+                     "vornel-slots: %s \"%s\": the run ended at %.3f s of game time "
+                     "(frame %lld)\n",
+                     name.c_str(), written.c_str(), last.time, static_cast<long long>(last.number));
+    } else {
+        std::fprintf(stderr, "vornel-slots: %s \"%s\": the run ended at frame %lld\n", name.c_str(),
+                     written.c_str(), static_cast<long long>(last.number));
+    }
+}
+
 int PressScript::Missed(const ScriptFrame& last) const {
     int late = 0;
     for (const ScriptedPress& press : presses_) {
         if (!press.After(last)) continue;
         ++late;
-        if (press.seconds) {
-            std::fprintf(stderr,
-                         "vornel-slots: --press \"%s\": the run ended at %.3f s of game time "
-                         "(frame %lld)\n",
-                         press.Written().c_str(), last.time, static_cast<long long>(last.number));
-        } else {
-            std::fprintf(stderr, "vornel-slots: --press \"%s\": the run ended at frame %lld\n",
-                         press.Written().c_str(), static_cast<long long>(last.number));
-        }
+        ReportUnreached("--press", press, last);
     }
     return *missed_ + late;
 }

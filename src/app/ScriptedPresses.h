@@ -63,6 +63,10 @@ struct ScriptedPress {
     std::string when_;  // the text after the '@'
 };
 
+// Says on stderr that a run which ended with `last` never reached `script`,
+// an entry of `option` ("--press", "--type").
+void ReportUnreached(std::string_view option, const ScriptedPress& script, const ScriptFrame& last);
+
 class PressScript {
   public:
     explicit PressScript(std::vector<ScriptedPress> presses) : presses_(std::move(presses)) {}

@@ -14,6 +14,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Geometry.h"
 #include "platform/engine/Node.h"
+#include "platform/log/PlatformLog.h"
 #include "platform/services/ads/DemoAdNetwork.h"
 #include "platform/net/CurlHttpClient.h"
 #include "platform/services/games/GamesStore.h"
@@ -44,7 +45,8 @@ json GameState(const Game& g) {
             {"hourly", FormatUtcIso(g.hourly)},
             {"daily", FormatUtcIso(g.daily)},
             {"video", FormatUtcIso(g.video)},
-            {"reduceMotion", g.reduceMotion}};
+            {"reduceMotion", g.reduceMotion},
+            {"quickSpin", g.quickSpin}};
 }
 
 void AddNodes(const Node& node, const std::string& parentPath, bool parentVisible,
@@ -149,7 +151,8 @@ bool WriteStateDump(GameApp& app, const std::filesystem::path& file) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << StateDump(app).dump(2) << '\n';
     if (!out.flush()) {
-        std::fprintf(stderr, "vornel-slots: cannot write the dump %s\n", file.string().c_str());
+        std::fprintf(stderr, "vornel-slots: cannot write the dump %s\n",
+                     platform_log::Excerpt(file.string()).c_str());
         return false;
     }
     return true;

@@ -2,7 +2,8 @@
 
 // --dump FILE: after the last frame, one JSON object for scripts and checks:
 //   "state":         the controller's fields by their names (_credit, _bet, ...,
-//                    hourly/daily/video as ISO-8601 UTC; reduceMotion, ours)
+//                    hourly/daily/video as ISO-8601 UTC; reduceMotion and
+//                    quickSpin, ours)
 //   "services":      the service calls the controller made, oldest first
 //   "notifications": the schedule, as --notifications --json prints it
 //   "ads":           the ad slots: consent_status, consent_form_available, banner

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <string>
 
 #include "app/CommandLine.h"
 #include "app/GameApp.h"
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
         } catch (const std::exception& e) {
             std::fprintf(stderr,
                          "vornel-slots: %s\n(no display? --headless runs the game without one)\n",
-                         e.what());
+                         vornel::CommandLine::Shortened(e.what(), argc, argv).c_str());
             return 1;
         }
         vornel::GameApp app(options);
@@ -52,7 +53,8 @@ int main(int argc, char** argv) {
         if (app.MissedPresses() > 0) code = 1;
         return code;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "vornel-slots: %s\n", e.what());
+        std::fprintf(stderr, "vornel-slots: %s\n",
+                     vornel::CommandLine::Shortened(e.what(), argc, argv).c_str());
         return 1;
     }
 }

@@ -314,6 +314,18 @@ class Game : public Behaviour {
     // and the same timings of payment. Stored under "reduceMotion".
     bool reduceMotion = false;
     void SetReduceMotion(bool on);
+    // Quick spin: while it is on, the spin button pressed while the reels
+    // move lands them at once on their drawn stops (StopReelsNow); off, such
+    // a press is ignored. Stored under "quickSpin".
+    bool quickSpin = false;
+    void SetQuickSpin(bool on);
+    // Lands every reel still moving on its drawn stop now, left to right,
+    // through the normal stop (OnReelBroken, OnReelStopped with its sound);
+    // the settle wait, payment and storing follow as after any stop. The
+    // same draws in the same order: the outcome and the generator after the
+    // spin are those of a spin left to stop by itself. Nothing while no
+    // reel moves (the settle wait, the count-up).
+    void StopReelsNow();
 
     // Where the builders load pictures from; set by the app before the scene is
     // made. None: every picture loads as none.

@@ -12,7 +12,11 @@
 namespace vornel {
 
 void Game::StartSpin() {
-    if (isSpinning) return;
+    if (isSpinning) {
+        // The same button stops the reels early when the player wants it so.
+        if (quickSpin) StopReelsNow();
+        return;
+    }
     PlaySound(buttonSound, 1.0f, 0.0);
 
     if (_credit < 1 || _credit < _bet) {

@@ -65,6 +65,15 @@ void Game::OnReelStopped(int tag) {
     AdjustReel(0);
 }
 
+void Game::StopReelsNow() {
+    // In reel order, as they stop by themselves: each stop that takes effect
+    // here draws what OnReelBroken draws, and the last one starts the settling.
+    // A reel at rest already ignores it.
+    for (int k = 0; k < REEL_COUNT && k < static_cast<int>(_reels.size()); ++k) {
+        _reels[k]->StopNow(_reelIndex[k]);
+    }
+}
+
 void Game::AdjustReel(int index) {
     if (index > 2) {
         StopSpin();

@@ -165,6 +165,8 @@ void Game::RestoreState() {
     reduceMotion = ParseBoolOr(SecurityPrefs::GetString("reduceMotion", "False"), false) ||
                    motion::ReducedByEnvironment();
     motion::reduced = reduceMotion;
+    // Ours: the spin button stops the reels early while they move.
+    quickSpin = ParseBoolOr(SecurityPrefs::GetString("quickSpin", "False"), false);
 
     // 16-19. Written back every launch, with the launch count (step 30).
     hourly = ReadDeadline("hourly", now + 10min);

@@ -37,6 +37,20 @@ void ButtonLabel(Node& button, std::string_view name, std::string_view text, int
     Outline(Label(button, name, text, fontSize, kWhite, size, at));
 }
 
+// Ours, beside "Reduce Motion" and made as it is: the quick-spin switch,
+// green while on.
+void AddQuickSpinSwitch(Game& game, Node& popup, Vec3 at) {
+    const auto look = [&game] { return game.quickSpin ? "Images/bt_green" : "Images/bt_gray"; };
+    Node& quick = Button(popup, "Quick Spin Button", look(), {240, 50}, at, nullptr);
+    ButtonLabel(quick, "Quick Spin Button Label", "Quick Spin", 30, {240, 50}, {0, 3, 0});
+    quick.button->clickListeners.push_back([&game, &quick, look, life = quick.lifetime()] {
+        if (life.expired()) return;
+        game.PlaySound(game.buttonSound, 1.0f, 0.0);
+        game.SetQuickSpin(!game.quickSpin);
+        quick.image->sprite = Game::LoadSprite(look());
+    });
+}
+
 }  // namespace
 
 // One open info popup: the sound switch's three nodes.
@@ -138,7 +152,7 @@ void Game::ShowInfo() {
         ButtonLabel(bell, "Notifications Label", "Notifications", 30, {240, 50}, {0, 3, 0});
     }
 
-    // Ours, above the panel: the pay table and calmer motion.
+    // Ours, above the panel: the pay table, calmer motion and quick spin.
     Node& payTable = Button(popup, "Pay Table Button", "Images/bt_blue", {240, 50},
                             {-150, 455, 0}, [this] {
                                 PlaySound(buttonSound, 1.0f, 0.0);
@@ -154,6 +168,9 @@ void Game::ShowInfo() {
         SetReduceMotion(!reduceMotion);
         calm.image->sprite = LoadSprite(reduceMotion ? "Images/bt_green" : "Images/bt_gray");
     });
+    // One row under it.
+    AddQuickSpinSwitch(*this, popup,
+                       {calm.localPosition.x, calm.localPosition.y - 55, calm.localPosition.z});
 }
 
 void Game::SetReduceMotion(bool on) {
@@ -161,6 +178,12 @@ void Game::SetReduceMotion(bool on) {
     motion::reduced = on;
     // Works at once all the same, like the sound switch; not kept, it is said.
     KeepTogether({{"reduceMotion", text::FormatBool(on)}});
+}
+
+void Game::SetQuickSpin(bool on) {
+    quickSpin = on;
+    // Works at once all the same, like the sound switch; not kept, it is said.
+    KeepTogether({{"quickSpin", text::FormatBool(on)}});
 }
 
 void Game::ToggleSound(InfoPopup& s) {

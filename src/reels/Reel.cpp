@@ -64,7 +64,10 @@ Item* Reel::ItemAtRow(int row) const {
 
 void Reel::SpinReel(double delay) {
     _stop = -1;
-    engine_.scheduler().WaitSeconds(delay, node().lifetime(), [this] { StartReel(); });
+    inMotion_ = true;
+    engine_.scheduler().WaitSeconds(delay, node().lifetime(), [this, landing = landings_] {
+        if (landing == landings_) StartReel();
+    });
 }
 
 void Reel::StartReel() {
@@ -74,7 +77,22 @@ void Reel::StartReel() {
 }
 
 void Reel::StopReel(double delay, int index) {
-    engine_.scheduler().WaitSeconds(delay, node().lifetime(), [this, index] { BreakReel(index); });
+    engine_.scheduler().WaitSeconds(delay, node().lifetime(), [this, index, landing = landings_] {
+        if (landing == landings_) BreakReel(index);
+    });
+}
+
+void Reel::StopNow(int index) {
+    if (!inMotion_) return;
+    ++landings_;
+    // A reel still waiting to start clears its cell's highlight as a start would.
+    if (!isSpinning) StopEffect(0);
+    if (_stop < 0) BreakReel(index);
+    isSpinning = false;
+    JumpTo(_stop);
+    _stop = -1;
+    inMotion_ = false;
+    if (onReelStopped) onReelStopped(_index);
 }
 
 void Reel::BreakReel(int index) {
@@ -142,6 +160,7 @@ void Reel::FixedUpdate(float dt) {
         isSpinning = false;
         _stop = -1;
         _adjust = 0;
+        inMotion_ = false;
         if (onReelStopped) onReelStopped(_index);
         return;
     }

@@ -48,6 +48,11 @@ class Reel : public Behaviour {
     void SetCallbacks(GapCallback reelBroken, ReelCallback reelStopped, ReelCallback reelAdjusted);
     void SpinReel(double delay);
     void StopReel(double delay, int index);
+    // Lands now on strip position `index` by the normal stop: the stop takes
+    // effect (onReelBroken, unless it had already) and the reel is at rest on
+    // it (onReelStopped). Its start and stop still waiting are dropped. Does
+    // nothing unless a spin was asked for and the reel has not stopped yet.
+    void StopNow(int index);
     // Row offset r: -1 below the centre line, 0 on it, +1 above.
     void RunEffect(int adjust);
     void StopEffect(int adjust);
@@ -82,6 +87,11 @@ class Reel : public Behaviour {
     void BreakReel(int index);
 
     Engine& engine_;
+    // From SpinReel until the reel is at rest again.
+    bool inMotion_ = false;
+    // Counts the landings by StopNow: a start or stop that waited across one
+    // belongs to a motion that is over.
+    int landings_ = 0;
 };
 
 }  // namespace vornel

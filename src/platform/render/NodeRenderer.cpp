@@ -1230,7 +1230,9 @@ bool SaveScreenshot(SDL_Renderer* renderer, const std::filesystem::path& file) {
         for (int x = 0; x < w; ++x) row[x] |= 0xff000000u;
     }
     if (IMG_SavePNG(shot.get(), file.c_str()) != 0) {
-        platform_log::Error("cannot write the screenshot " + file.string() + ": " + IMG_GetError());
+        // SDL's reason names the file again.
+        platform_log::Error("cannot write the screenshot " + platform_log::Excerpt(file.string()) +
+                            ": " + platform_log::ExcerptIn(IMG_GetError(), file.string()));
         return false;
     }
     return true;

@@ -491,11 +491,36 @@ StoreSecrets LoadOrCreateSecrets(const Settings& settings, const fs::path& dataD
 
 // --- Directories -----------------------------------------------------------------
 
+namespace {
+
+// The first part of `dir` that is a link to nothing (its target moved or
+// deleted), if any: creating the directory there fails with a plain "File
+// exists", which says nothing of the link.
+std::optional<fs::path> DanglingLinkIn(const fs::path& dir) {
+    fs::path part;
+    for (const fs::path& name : dir) {
+        part /= name;
+        std::error_code error;
+        if (fs::is_symlink(part, error) && !fs::exists(part, error)) return part;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 fs::path ResolveDataDir(const std::optional<fs::path>& given) {
     const fs::path dir = given ? *given : HomeBased("XDG_DATA_HOME", fs::path(".local/share"));
     std::error_code error;
     const bool created = fs::create_directories(dir, error);
     if (error) {
+        if (const auto link = DanglingLinkIn(dir)) {
+            std::error_code unread;
+            const std::string dangling = link->string() + " is a link to " +
+                                         fs::read_symlink(*link, unread).string() +
+                                         ", which is not there";
+            throw std::runtime_error(
+                *link == dir ? dangling : dir.string() + ": cannot be created: " + dangling);
+        }
         throw std::runtime_error(dir.string() + ": cannot be created: " + error.message());
     }
     if (!fs::is_directory(dir, error)) {
