@@ -48,12 +48,14 @@ bool LocalNotificationCenter::Guard(const char* what, Fn&& fn) const {
 }
 
 void LocalNotificationCenter::PresetPermission(PermissionStatus status) {
-    StoredPermission p = store_.Permission();
+    StoredPermission p;
+    Guard("read the permission", [&] { p = store_.Permission(); });
     p.status = status;
     p.refusals = status == PermissionStatus::DeniedForGood ? 2
                  : status == PermissionStatus::Denied      ? 1
                                                            : 0;
-    store_.SetPermission(p);
+    // Given at each start: one the disk does not take is given again next time.
+    Guard("store the permission", [&] { store_.SetPermission(p); });
 }
 
 void LocalNotificationCenter::RegisterNotificationChannel(const NotificationChannel& channel) {
