@@ -98,11 +98,11 @@ const StoreKind kStores[] = {
 };
 
 enum class Outcome {
-    SameBytes,     // set aside, byte for byte as found
-    HoldsMarker,   // set aside as one file that holds what its WAL held
-    SameDirectory, // set aside, the directory with what it held
-    Pipe,          // set aside, the pipe it was
-    Empty,         // kept: an empty file is a new database, and said
+    SameBytes,      // set aside, byte for byte as found
+    HoldsMarker,    // set aside as one file that holds what its WAL held
+    SameDirectory,  // set aside, the directory with what it held
+    Pipe,           // set aside, the pipe it was
+    Empty,          // kept: an empty file is a new database, and said
 };
 
 struct Found {
@@ -114,26 +114,29 @@ struct Found {
 const Found kFound[] = {
     {"text file", [](const fs::path& f, const StoreKind&) { WriteFile(f, "theme=dark\n"); },
      Outcome::SameBytes},
-    {"garbage", [](const fs::path& f, const StoreKind&) { WriteFile(f, std::string(5000, '\xa7')); },
+    {"garbage",
+     [](const fs::path& f, const StoreKind&) { WriteFile(f, std::string(5000, '\xa7')); },
      Outcome::SameBytes},
     {"truncated database",
      [](const fs::path& f, const StoreKind&) {
-         MakeDatabase(f,
-                      "CREATE TABLE t(a);"
-                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
-                      "INSERT INTO t SELECT randomblob(500) FROM n;");
+         MakeDatabase(
+             f,
+             "CREATE TABLE t(a);"
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+             "INSERT INTO t SELECT randomblob(500) FROM n;");
          fs::resize_file(f, fs::file_size(f) / 2);
      },
      Outcome::SameBytes},
     {"damaged pages, the last write only in the WAL",
      [](const fs::path& f, const StoreKind&) {
-         MakeDatabase(f,
-                      "PRAGMA journal_mode=WAL; CREATE TABLE t(a);"
-                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
-                      "INSERT INTO t SELECT randomblob(500) FROM n;"
-                      "PRAGMA wal_checkpoint(TRUNCATE);"
-                      "INSERT INTO t VALUES('kept-in-the-wal');",
-                      /*leaveWal=*/true);
+         MakeDatabase(
+             f,
+             "PRAGMA journal_mode=WAL; CREATE TABLE t(a);"
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+             "INSERT INTO t SELECT randomblob(500) FROM n;"
+             "PRAGMA wal_checkpoint(TRUNCATE);"
+             "INSERT INTO t VALUES('kept-in-the-wal');",
+             /*leaveWal=*/true);
          std::string bytes = ReadFile(f);
          for (std::size_t i = 4096; i < bytes.size(); i += 3) bytes[i] = '\x5a';
          WriteFile(f, bytes);
@@ -152,7 +155,8 @@ const Found kFound[] = {
          WriteFile(f / "notes.txt", "mine");
      },
      Outcome::SameDirectory},
-    {"a named pipe", [](const fs::path& f, const StoreKind&) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); },
+    {"a named pipe",
+     [](const fs::path& f, const StoreKind&) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); },
      Outcome::Pipe},
 };
 
@@ -195,8 +199,8 @@ TEST_F(StoreFiles, WhatIsNotAStoreFileIsSetAsideAsOneAndANewFileKeepsWrites) {
                 EXPECT_NE(said.find(file.string() + " is empty (0 bytes)"), std::string::npos)
                     << said;
             } else {
-                ASSERT_EQ(names.size(), 1u) << "one copy, nothing beside it: "
-                                            << ::testing::PrintToString(names);
+                ASSERT_EQ(names.size(), 1u)
+                    << "one copy, nothing beside it: " << ::testing::PrintToString(names);
                 const std::string copyName = *names.begin();
                 EXPECT_EQ(copyName.rfind(std::string(store.fileName) + ".damaged-", 0), 0u)
                     << copyName;

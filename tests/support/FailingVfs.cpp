@@ -85,9 +85,9 @@ int ShmMap(sqlite3_file* file, int page, int pageSize, int extend, void volatile
     const char* name = Wrapped(file).name;
     struct stat st {};
     const std::string shm = std::string(name != nullptr ? name : "") + "-shm";
-    const bool grows = extend != 0 && name != nullptr &&
-                       (stat(shm.c_str(), &st) != 0 ||
-                        st.st_size < static_cast<off_t>(page + 1) * pageSize);
+    const bool grows =
+        extend != 0 && name != nullptr &&
+        (stat(shm.c_str(), &st) != 0 || st.st_size < static_cast<off_t>(page + 1) * pageSize);
     if (grows) {
         FailingVfs& owner = *Wrapped(file).owner;
         if (const int rc = owner.Count(name); rc != SQLITE_OK) {

@@ -307,8 +307,7 @@ bool SqlitePreferenceStore::HasEntries() const {
     std::lock_guard lock(impl_->mutex);
     bool any = false;
     if (impl_->Connection(); impl_->file.HoldsNothing()) return false;
-    RunQuery(impl_->db(), "SELECT 1 FROM entries LIMIT 1",
-             [&](sqlite3_stmt*) { any = true; });
+    RunQuery(impl_->db(), "SELECT 1 FROM entries LIMIT 1", [&](sqlite3_stmt*) { any = true; });
     return any;
 }
 

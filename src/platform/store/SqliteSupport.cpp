@@ -63,7 +63,6 @@ int ReadSchema(sqlite3* db) {
     return RunStatement(db, "SELECT count(*) FROM sqlite_master");
 }
 
-
 void CreatePrivateFile(const fs::path& path, std::string_view label) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -236,7 +235,8 @@ OpenedDatabase OpenChecked(const fs::path& path, std::string_view label, const D
     if (found && !S_ISREG(st.st_mode)) {
         opened.movedAside = MoveAside(path, label);
         SyncDirectory(path.parent_path());
-        ReportMovedAside(label, path, S_ISDIR(st.st_mode) ? "a directory, not a file" : "not a file",
+        ReportMovedAside(label, path,
+                         S_ISDIR(st.st_mode) ? "a directory, not a file" : "not a file",
                          opened.movedAside);
     } else if (found && st.st_size == 0) {
         // SQLite takes an empty file for a new database: say so rather than

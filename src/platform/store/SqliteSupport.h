@@ -128,8 +128,7 @@ Db OpenConnection(const std::filesystem::path& path, std::string_view label,
 // opened there at all. `vfs` names the SQLite VFS to open it with (a test's
 // failing disk); none: the default one.
 OpenedDatabase OpenChecked(const std::filesystem::path& path, std::string_view label,
-                           const DamageCheck& check, const SetUp& setUp,
-                           const char* vfs = nullptr);
+                           const DamageCheck& check, const SetUp& setUp, const char* vfs = nullptr);
 
 // During play (after a failed commit): the same file again, as it is, set up
 // as OpenChecked would. Nothing is checked, moved aside or made anew under a
@@ -140,8 +139,8 @@ OpenedDatabase OpenAsItIs(const std::filesystem::path& path, std::string_view la
 // Runs the set-up of a store that waits for it (`notSetUp`); clears notSetUp
 // when it succeeds. Throws std::runtime_error "<label> <path>: cannot write:
 // <why>" while the disk still takes no write.
-void SetUpAgain(OpenedDatabase& opened, const std::filesystem::path& path,
-                std::string_view label, const SetUp& setUp);
+void SetUpAgain(OpenedDatabase& opened, const std::filesystem::path& path, std::string_view label,
+                const SetUp& setUp);
 
 // Prepares `sql` (sqlite3_prepare_v3 with `flags`) on the store's file into
 // `*stmt`. While the file waits for its set-up, a write runs it first
@@ -149,8 +148,8 @@ void SetUpAgain(OpenedDatabase& opened, const std::filesystem::path& path,
 // not made yet, or of a file that holds nothing, leaves `*stmt` empty with
 // SQLITE_OK: the table holds nothing.
 int PrepareOnStore(OpenedDatabase& opened, const std::filesystem::path& path,
-                   std::string_view label, const SetUp& setUp, const char* sql,
-                   unsigned int flags, sqlite3_stmt** stmt);
+                   std::string_view label, const SetUp& setUp, const char* sql, unsigned int flags,
+                   sqlite3_stmt** stmt);
 
 // journal_mode=WAL and synchronous=FULL, so that a commit is on disk when it
 // returns: SQLITE_OK or the code of the pragma that failed.

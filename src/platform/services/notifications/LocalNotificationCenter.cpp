@@ -37,11 +37,14 @@ template <class Fn>
 bool LocalNotificationCenter::Guard(const char* what, Fn&& fn) const {
     try {
         fn();
+        lastFailure_.clear();
         return true;
     } catch (const std::exception& e) {
         // The game goes on without this one change; a batch it was part of is
         // dropped whole rather than kept half-written.
-        platform_log::Error(std::string("notifications: cannot ") + what + ": " + e.what());
+        std::string line = std::string("notifications: cannot ") + what + ": " + e.what();
+        if (line != lastFailure_) platform_log::Error(line);
+        lastFailure_ = std::move(line);
         if (batchDepth_ > 0) batchFailed_ = true;
         return false;
     }
