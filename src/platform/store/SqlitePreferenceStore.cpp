@@ -305,9 +305,10 @@ void SqlitePreferenceStore::AbortBatch() {
 
 bool SqlitePreferenceStore::HasEntries() const {
     std::lock_guard lock(impl_->mutex);
+    sqlite3* db = impl_->Connection();
+    if (impl_->file.HoldsNothing()) return false;
     bool any = false;
-    if (impl_->Connection(); impl_->file.HoldsNothing()) return false;
-    RunQuery(impl_->db(), "SELECT 1 FROM entries LIMIT 1", [&](sqlite3_stmt*) { any = true; });
+    RunQuery(db, "SELECT 1 FROM entries LIMIT 1", [&](sqlite3_stmt*) { any = true; });
     return any;
 }
 
