@@ -69,14 +69,14 @@ TEST_F(Programs, AStoreThatLostItsKeysIsSetAsideNotOverwritten) {
     ASSERT_EQ(next.exitCode, 0) << next.out;
     EXPECT_NE(next.out.find("lost its keys"), std::string::npos) << next.out;
     EXPECT_NE(next.out.find("credits 300, bet 2, spins 0"), std::string::npos) << next.out;
+    // One file: the store was closed, its WAL folded in, before the rename.
     int setAside = 0;
     for (const auto& entry : fs::directory_iterator(dir / "data")) {
-        if (entry.path().filename().string().rfind("prefs.sqlite3.without-keys-", 0) == 0 &&
-            entry.path().extension() != ".sqlite3-wal") {
+        if (entry.path().filename().string().rfind("prefs.sqlite3.without-keys-", 0) == 0) {
             ++setAside;
         }
     }
-    EXPECT_GE(setAside, 1);
+    EXPECT_EQ(setAside, 1);
     // A fresh store with its own keys starts normally from now on.
     const Result again = Execute(Slots("--frames 1"));
     EXPECT_EQ(again.out.find("lost its keys"), std::string::npos) << again.out;

@@ -276,30 +276,17 @@ bool EveryFailurePoint::RunStart(int n, const Disk& disk, bool onExistingStore) 
 
     vfs.FailAfter(n, disk.code);
     ::testing::internal::CaptureStderr();
-    std::string refused;
-    try {
-        OpenStore();
-    } catch (const std::exception& e) {
-        refused = e.what();
-    }
     Game* g = nullptr;
-    if (refused.empty()) {
+    // The store reads the file as it is, whatever the disk refuses.
+    EXPECT_NO_THROW(OpenStore()) << "a start-up write that fails stops nothing";
+    if (db) {
         EXPECT_NO_THROW(g = &Launch()) << "a start-up write that fails stops nothing";
     }
     const std::string err = ::testing::internal::GetCapturedStderr();
     const bool reached = vfs.failures() > 0;
     const Entries afterwards = ReadAfresh();
 
-    if (!refused.empty()) {
-        // No store at all: the game stops with this one line (main prints it).
-        EXPECT_TRUE(reached);
-        EXPECT_EQ(refused.find('\n'), std::string::npos) << refused;
-        EXPECT_NE(refused.find(StorePath().string()), std::string::npos) << refused;
-        EXPECT_NE(refused.find(disk.code == SQLITE_FULL ? "disk is full" : "disk I/O error"),
-                  std::string::npos)
-            << refused;
-        EXPECT_EQ(afterwards, before);
-    } else if (g != nullptr) {
+    if (g != nullptr) {
         const std::vector<std::string> alerts = TakeStoreAlerts(*g);
         // Said once when not kept; a commit whose sync failed may be kept
         // after all (the store looks), and then there is nothing to say.
@@ -327,8 +314,8 @@ bool EveryFailurePoint::RunStart(int n, const Disk& disk, bool onExistingStore) 
         vfs.SpaceIsBack();
         SpinKept(*g, kept);
         ExpectStored(kept);
-        Quit();
     }
+    Quit();
 
     // The next start, with space: it reads everything kept, says nothing.
     vfs.SpaceIsBack();

@@ -260,7 +260,11 @@ TEST_F(PreferenceStoreTest, ForeignOrDamagedFilesAreMovedAside) {
                                      std::regex(R"(prefs\.sqlite3\.damaged-\d{8}T\d{6}Z(-\d+)?)")))
             << moved;
         EXPECT_EQ(ReadFile(moved), c.content);
-        EXPECT_EQ(ReadFile(moved.string() + "-wal"), "stale wal");
+        // Not a WAL, so nothing of it was ever read: SQLite's close drops it,
+        // and nothing is left beside the copy or the new store to play back.
+        for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+            EXPECT_FALSE(fs::exists(moved.string() + suffix)) << suffix;
+        }
         // Reported once, with both places.
         EXPECT_NE(log.find(path_.string()), std::string::npos) << log;
         EXPECT_NE(log.find(moved.string()), std::string::npos) << log;
@@ -271,7 +275,6 @@ TEST_F(PreferenceStoreTest, ForeignOrDamagedFilesAreMovedAside) {
         EXPECT_TRUE(again.movedAside().empty());
         EXPECT_EQ(again.Get("fresh"), "start");
         fs::remove(moved);
-        fs::remove(moved.string() + "-wal");
     }
 }
 
@@ -298,7 +301,6 @@ TEST_F(PreferenceStoreTest, UncreatableLocationThrowsNamingThePath) {
     std::vector<fs::path> paths = {
         dir_ / "plain-file" / "prefs.sqlite3",  // parent is not a directory
         dir_ / "missing" / "prefs.sqlite3",     // parent does not exist
-        dir_,                                   // the path is a directory
     };
     // Root ignores directory permissions, so this case only means something otherwise.
     if (geteuid() != 0) {

@@ -1,6 +1,11 @@
 #include "support/FailingVfs.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <stdexcept>
+#include <string_view>
 
 namespace vornel::testing {
 namespace {
@@ -11,6 +16,8 @@ struct WrappedFile {
     sqlite3_file base;
     FailingVfs* owner;
     sqlite3_file* real;
+    // The name SQLite opened it by, valid until xClose; null for a temporary file.
+    const char* name;
 };
 
 FailingVfs& Owner(sqlite3_vfs* vfs) {
@@ -34,16 +41,20 @@ int Close(sqlite3_file* file) {
 int Read(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
     return RealMethods(file).xRead(Real(file), buffer, amount, offset);
 }
+int CountFor(sqlite3_file* file) {
+    return Wrapped(file).owner->Count(Wrapped(file).name);
+}
+
 int Write(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
-    if (const int rc = Wrapped(file).owner->Count(); rc != SQLITE_OK) return rc;
+    if (const int rc = CountFor(file); rc != SQLITE_OK) return rc;
     return RealMethods(file).xWrite(Real(file), buffer, amount, offset);
 }
 int Truncate(sqlite3_file* file, sqlite3_int64 size) {
-    if (const int rc = Wrapped(file).owner->Count(); rc != SQLITE_OK) return rc;
+    if (const int rc = CountFor(file); rc != SQLITE_OK) return rc;
     return RealMethods(file).xTruncate(Real(file), size);
 }
 int Sync(sqlite3_file* file, int flags) {
-    if (const int rc = Wrapped(file).owner->Count(); rc != SQLITE_OK) return rc;
+    if (const int rc = CountFor(file); rc != SQLITE_OK) return rc;
     return RealMethods(file).xSync(Real(file), flags);
 }
 int FileSize(sqlite3_file* file, sqlite3_int64* size) {
@@ -67,8 +78,25 @@ int SectorSize(sqlite3_file* file) {
 int DeviceCharacteristics(sqlite3_file* file) {
     return RealMethods(file).xDeviceCharacteristics(Real(file));
 }
-// The WAL's shared memory is not the disk's: it passes.
+// The WAL's index lives in the -shm file beside the database, which the
+// default VFS grows by writing to it before it maps a page: that growth is a
+// write-side call, and fails as it does on a full disk.
 int ShmMap(sqlite3_file* file, int page, int pageSize, int extend, void volatile** out) {
+    const char* name = Wrapped(file).name;
+    struct stat st {};
+    const std::string shm = std::string(name != nullptr ? name : "") + "-shm";
+    const bool grows =
+        extend != 0 && name != nullptr &&
+        (stat(shm.c_str(), &st) != 0 || st.st_size < static_cast<off_t>(page + 1) * pageSize);
+    if (grows) {
+        FailingVfs& owner = *Wrapped(file).owner;
+        if (const int rc = owner.Count(name); rc != SQLITE_OK) {
+            *out = nullptr;
+            // What SQLite reads back through xGetLastError.
+            errno = rc == SQLITE_FULL ? ENOSPC : EIO;
+            return SQLITE_IOERR_SHMSIZE;
+        }
+    }
     return RealMethods(file).xShmMap(Real(file), page, pageSize, extend, out);
 }
 int ShmLock(sqlite3_file* file, int offset, int n, int flags) {
@@ -113,15 +141,7 @@ constexpr sqlite3_io_methods MethodsOfVersion(int version) {
 constexpr sqlite3_io_methods kMethods[] = {MethodsOfVersion(1), MethodsOfVersion(2),
                                            MethodsOfVersion(3)};
 
-// ---- The VFS: opening a new journal or WAL counts, the rest passes ----
-
-constexpr int kJournalKinds = SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_TEMP_JOURNAL |
-                              SQLITE_OPEN_SUBJOURNAL | SQLITE_OPEN_SUPER_JOURNAL | SQLITE_OPEN_WAL;
-
-bool Exists(sqlite3_vfs* base, const char* name) {
-    int exists = 0;
-    return base->xAccess(base, name, SQLITE_ACCESS_EXISTS, &exists) == SQLITE_OK && exists != 0;
-}
+// ---- The VFS: every call passes ----
 
 int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
     FailingVfs& owner = Owner(vfs);
@@ -132,9 +152,7 @@ int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,
     wrapped.owner = &owner;
     wrapped.real = reinterpret_cast<sqlite3_file*>(&wrapped + 1);
     wrapped.real->pMethods = nullptr;
-    if ((flags & kJournalKinds) != 0 && (name == nullptr || !Exists(base, name))) {
-        if (const int rc = owner.Count(); rc != SQLITE_OK) return rc;
-    }
+    wrapped.name = name;
     const int rc = base->xOpen(base, name, wrapped.real, flags, outFlags);
     if (const sqlite3_io_methods* methods = wrapped.real->pMethods) {
         const int version = methods->iVersion < 1   ? 1
@@ -208,7 +226,7 @@ const char* NextSystemCall(sqlite3_vfs* vfs, const char* name) {
 
 }  // namespace
 
-FailingVfs::FailingVfs() : base_(sqlite3_vfs_find(nullptr)) {
+FailingVfs::FailingVfs(Use use) : base_(sqlite3_vfs_find(nullptr)) {
     if (base_ == nullptr || base_->iVersion < 3) {
         throw std::runtime_error("FailingVfs: no default SQLite VFS of version 3 to wrap");
     }
@@ -233,7 +251,7 @@ FailingVfs::FailingVfs() : base_(sqlite3_vfs_find(nullptr)) {
     vfs_.xSetSystemCall = SetSystemCall;
     vfs_.xGetSystemCall = GetSystemCall;
     vfs_.xNextSystemCall = NextSystemCall;
-    if (sqlite3_vfs_register(&vfs_, /*makeDflt=*/0) != SQLITE_OK) {
+    if (sqlite3_vfs_register(&vfs_, use == Use::AsDefault ? 1 : 0) != SQLITE_OK) {
         throw std::runtime_error("FailingVfs: cannot register the VFS");
     }
 }
@@ -243,17 +261,45 @@ FailingVfs::~FailingVfs() {
 }
 
 void FailingVfs::FailAfter(int writes, int code) {
+    {
+        std::lock_guard lock(mutex_);
+        fillsAt_.clear();
+    }
     writes_ = 0;
     failures_ = 0;
     code_ = code;
     allowed_ = writes;
 }
 
+void FailingVfs::FailFromFirstWriteTo(std::string fileName, int code) {
+    // Until that file writes, nothing fails.
+    FailAfter(-1, code);
+    std::lock_guard lock(mutex_);
+    fillsAt_ = std::move(fileName);
+}
+
 void FailingVfs::SpaceIsBack() {
+    std::lock_guard lock(mutex_);
+    fillsAt_.clear();
     allowed_ = -1;
 }
 
-int FailingVfs::Count() {
+int FailingVfs::Count(const char* path) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!fillsAt_.empty() && path != nullptr) {
+            // The database the file belongs to: its own name without "-wal" or "-journal".
+            std::string_view file(path);
+            file.remove_prefix(std::min(file.size(), file.find_last_of('/') + 1));
+            for (std::string_view suffix : {"-wal", "-journal"}) {
+                if (file.ends_with(suffix)) file.remove_suffix(suffix.size());
+            }
+            if (file == fillsAt_) {
+                fillsAt_.clear();
+                allowed_ = writes_.load();
+            }
+        }
+    }
     const int n = writes_++;
     const int allowed = allowed_.load();
     if (allowed < 0 || n < allowed) return SQLITE_OK;

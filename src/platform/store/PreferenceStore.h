@@ -52,9 +52,11 @@ class MemoryPreferenceStore final : public PreferenceStore {
 
 // The durable store: table entries(name TEXT PRIMARY KEY, value TEXT NOT NULL)
 // in a SQLite database (WAL, synchronous FULL), created with mode 0600.
-// A file at `path` that is not such a database is reported on the error log and
-// moved aside (renamed with a ".damaged-<UTC stamp>" suffix, with its -wal and
-// -shm files), and a fresh database takes its place.
+// A file at `path` that is not such a database (or a directory in its place) is
+// reported on the error log and moved aside (renamed with a ".damaged-<UTC
+// stamp>" suffix, its WAL folded in), and a fresh database takes its place.
+// A disk that takes no write does not stop the start: the file is read as it
+// is, and each write throws until the disk takes one again.
 class SqlitePreferenceStore final : public PreferenceStore {
   public:
     static constexpr std::string_view kFileName = "prefs.sqlite3";

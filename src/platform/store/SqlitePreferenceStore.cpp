@@ -77,7 +77,7 @@ struct SqlitePreferenceStore::Impl {
     std::string vfs;  // empty: SQLite's default
     // Declared before the statements so that it is closed after they are
     // finalized: a connection with live statements does not close.
-    Db db;
+    OpenedDatabase file;
     Stmt upsert;
     Stmt select;
     Stmt remove;
@@ -94,42 +94,42 @@ struct SqlitePreferenceStore::Impl {
     // At start: a damaged or foreign file is moved aside and a new one made;
     // where the old one went, if anywhere.
     fs::path OpenChecking() {
-        OpenedDatabase opened = OpenChecked(
-            path, kLabel, [&](sqlite3* d) { return FindDamage(d, path); }, Vfs());
-        db = std::move(opened.db);
-        ConfigureOrClose();
-        return std::move(opened.movedAside);
+        file = OpenChecked(
+            path, kLabel, [&](sqlite3* d) { return FindDamage(d, path); }, SetUpFn(), Vfs());
+        return file.movedAside;
     }
 
     // During play (after a failed commit): the same file again, as it is.
     // Nothing is moved aside or made anew under a running game: the progress
     // stays where the next start looks for it.
-    void Reopen() {
-        db = OpenConnection(path, kLabel, Vfs());
-        ConfigureOrClose();
-    }
+    void Reopen() { file = OpenAsItIs(path, kLabel, SetUpFn(), Vfs()); }
 
     const char* Vfs() const { return vfs.empty() ? nullptr : vfs.c_str(); }
-
-    void ConfigureOrClose() {
-        try {
-            Configure();
-        } catch (...) {
-            Close();
-            throw;
-        }
-    }
+    sqlite3* db() const { return file.db.get(); }
 
     void Close() {
+        ResetStatements();
+        file = OpenedDatabase{};
+    }
+
+    void ResetStatements() {
         for (Stmt* stmt : {&upsert, &select, &remove, &removeAll}) stmt->reset();
-        db.reset();
     }
 
     // The connection, opened again when a reopen after a failed commit could
-    // not open it (the statements are ready with it).
+    // not open it (the statements are ready with it unless it waits for its
+    // set-up).
     sqlite3* Connection() {
-        if (!db) Reopen();
-        return db.get();
+        if (!file.db) Reopen();
+        return db();
+    }
+
+    // The connection for a write: one that waits for its set-up (the disk
+    // took none of it) tries it again first, and throws while it cannot.
+    sqlite3* Writable() {
+        Connection();
+        SetUpAgain(file, path, kLabel, SetUpFn());
+        return db();
     }
 
     void ClearPending() {
@@ -155,7 +155,7 @@ struct SqlitePreferenceStore::Impl {
             }
             if (kept && pendingClearsAll) {
                 std::size_t stored = 0;
-                RunQuery(db.get(), "SELECT COUNT(*) FROM entries", [&](sqlite3_stmt* stmt) {
+                RunQuery(db(), "SELECT COUNT(*) FROM entries", [&](sqlite3_stmt* stmt) {
                     stored = static_cast<std::size_t>(sqlite3_column_int64(stmt, 0));
                 });
                 std::size_t written = 0;
@@ -172,6 +172,8 @@ struct SqlitePreferenceStore::Impl {
 
     // The stored value, or none. Throws when the read fails.
     std::optional<std::string> ReadEntry(std::string_view name) {
+        if (file.HoldsNothing()) return std::nullopt;
+        if (!select && !PrepareSelectWhileWaiting()) return std::nullopt;
         sqlite3_stmt* stmt = select.get();
         BindText(stmt, 1, name);
         const int rc = sqlite3_step(stmt);
@@ -180,20 +182,37 @@ struct SqlitePreferenceStore::Impl {
         std::string message;
         // A read that failed is not an absent entry: reading it as the default
         // would let the caller write that default back over the stored value.
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) message = ErrorText(db.get());
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) message = ErrorText(db());
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
         if (!message.empty()) ThrowForFile(path, "reading failed: " + message);
         return value;
     }
 
-    // Sets the connection up for use; the connection must already be open on a
-    // file that is an empty or usable database.
-    void Configure() {
-        ConfigureDurable(db.get(), path, kLabel);
-        if (RunStatement(db.get(), kCreateTable) != SQLITE_OK) {
-            ThrowForFile(path, "cannot set up: " + ErrorText(db.get()));
+    // A store that waits for its set-up reads the file as it is: false when
+    // it holds no entries table yet (nothing is stored).
+    bool PrepareSelectWhileWaiting() {
+        if (Prepare(db(), "SELECT value FROM entries WHERE name = ?1", select) == SQLITE_OK) {
+            return true;
         }
+        const std::string why = ErrorText(db());
+        if (!file.notSetUp.empty() && why.rfind("no such table", 0) == 0) return false;
+        ThrowForFile(path, "reading failed: " + why);
+    }
+
+    SetUp SetUpFn() {
+        return [this](sqlite3* d) { return SetUpConnection(d); };
+    }
+
+    // Sets a connection up for use; it must already be open on a file that is
+    // an empty or usable database. A failure leaves no statement prepared.
+    int SetUpConnection(sqlite3* d) {
+        const auto fail = [&](int rc) {
+            ResetStatements();
+            return rc;
+        };
+        if (const int rc = MakeDurable(d, path, kLabel); rc != SQLITE_OK) return fail(rc);
+        if (const int rc = RunStatement(d, kCreateTable); rc != SQLITE_OK) return fail(rc);
         const struct {
             Stmt& stmt;
             const char* sql;
@@ -206,10 +225,9 @@ struct SqlitePreferenceStore::Impl {
             {removeAll, "DELETE FROM entries"},
         };
         for (const auto& [stmt, sql] : statements) {
-            if (Prepare(db.get(), sql, stmt) != SQLITE_OK) {
-                ThrowForFile(path, "cannot prepare statements: " + ErrorText(db.get()));
-            }
+            if (const int rc = Prepare(d, sql, stmt); rc != SQLITE_OK) return fail(rc);
         }
+        return SQLITE_OK;
     }
 
     // Steps a write statement once (outside a batch: its own transaction, on
@@ -217,7 +235,7 @@ struct SqlitePreferenceStore::Impl {
     // statement's write is in `pending`.
     void RunWrite(sqlite3_stmt* stmt) {
         const int rc = sqlite3_step(stmt);
-        const std::string message = rc == SQLITE_DONE ? std::string() : ErrorText(db.get());
+        const std::string message = rc == SQLITE_DONE ? std::string() : ErrorText(db());
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
         if (batchDepth > 0) {
@@ -237,14 +255,6 @@ SqlitePreferenceStore::SqlitePreferenceStore(const std::filesystem::path& path, 
     : impl_(std::make_unique<Impl>()) {
     impl_->path = path;
     impl_->vfs = std::move(options.vfs);
-    // SQLite takes an empty file for a new database: say so rather than start
-    // over without a word.
-    std::error_code ec;
-    if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) == 0 && !ec) {
-        platform_log::Error(path.string() +
-                            " is empty (0 bytes): no progress can be read from it, a new game "
-                            "starts");
-    }
     movedAside_ = impl_->OpenChecking();
 }
 
@@ -263,7 +273,7 @@ void SqlitePreferenceStore::BeginBatch() {
         ++impl_->batchDepth;
         return;
     }
-    sqlite3* db = impl_->Connection();
+    sqlite3* db = impl_->Writable();
     if (RunStatement(db, "BEGIN IMMEDIATE") != SQLITE_OK) {
         ThrowForFile(impl_->path, "cannot begin a batch: " + ErrorText(db));
     }
@@ -275,7 +285,7 @@ void SqlitePreferenceStore::CommitBatch() {
     std::lock_guard lock(impl_->mutex);
     if (impl_->batchDepth == 0) return;
     if (--impl_->batchDepth > 0) return;
-    sqlite3* db = impl_->db.get();
+    sqlite3* db = impl_->db();
     if (RunStatement(db, "COMMIT") != SQLITE_OK) {
         const std::string message = ErrorText(db);
         RunStatement(db, "ROLLBACK");
@@ -290,20 +300,21 @@ void SqlitePreferenceStore::AbortBatch() {
     if (impl_->batchDepth == 0) return;
     impl_->batchDepth = 0;
     impl_->ClearPending();
-    if (impl_->db) RunStatement(impl_->db.get(), "ROLLBACK");
+    if (impl_->file.db) RunStatement(impl_->db(), "ROLLBACK");
 }
 
 bool SqlitePreferenceStore::HasEntries() const {
     std::lock_guard lock(impl_->mutex);
+    sqlite3* db = impl_->Connection();
+    if (impl_->file.HoldsNothing()) return false;
     bool any = false;
-    RunQuery(impl_->Connection(), "SELECT 1 FROM entries LIMIT 1",
-             [&](sqlite3_stmt*) { any = true; });
+    RunQuery(db, "SELECT 1 FROM entries LIMIT 1", [&](sqlite3_stmt*) { any = true; });
     return any;
 }
 
 void SqlitePreferenceStore::Set(std::string_view name, std::string_view value) {
     std::lock_guard lock(impl_->mutex);
-    impl_->Connection();
+    impl_->Writable();
     sqlite3_stmt* stmt = impl_->upsert.get();
     BindText(stmt, 1, name);
     BindText(stmt, 2, value);
@@ -319,7 +330,7 @@ std::string SqlitePreferenceStore::Get(std::string_view name) const {
 
 void SqlitePreferenceStore::Delete(std::string_view name) {
     std::lock_guard lock(impl_->mutex);
-    impl_->Connection();
+    impl_->Writable();
     sqlite3_stmt* stmt = impl_->remove.get();
     BindText(stmt, 1, name);
     impl_->pending.insert_or_assign(std::string(name), std::nullopt);
@@ -328,7 +339,7 @@ void SqlitePreferenceStore::Delete(std::string_view name) {
 
 void SqlitePreferenceStore::DeleteAll() {
     std::lock_guard lock(impl_->mutex);
-    impl_->Connection();
+    impl_->Writable();
     impl_->pending.clear();
     impl_->pendingClearsAll = true;
     impl_->RunWrite(impl_->removeAll.get());
@@ -341,7 +352,7 @@ void SqlitePreferenceStore::Save() {
     if (rc != SQLITE_OK) {
         // Nothing is lost: every write is already in the WAL on disk.
         platform_log::Error("preference store " + impl_->path.string() +
-                            ": checkpoint failed: " + ErrorText(impl_->db.get()));
+                            ": checkpoint failed: " + ErrorText(impl_->db()));
     }
 }
 

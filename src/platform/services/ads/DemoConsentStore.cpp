@@ -22,47 +22,61 @@ std::optional<std::string> FindForeignShape(sqlite3* db) {
     return "not an ad consent store: " + why;
 }
 
+int SetUpFile(sqlite3* db, const std::filesystem::path& path) {
+    if (const int rc = MakeDurable(db, path, kLabel); rc != SQLITE_OK) return rc;
+    return RunStatement(db, kSchema);
+}
+
 }  // namespace
 
 struct DemoConsentStore::Impl {
-    Db db;
+    std::filesystem::path path;
+    OpenedDatabase file;
     std::optional<bool> memory;  // without a file
+
+    SetUp SetUpFn() const {
+        return [this](sqlite3* db) { return SetUpFile(db, path); };
+    }
 };
 
 DemoConsentStore::DemoConsentStore(const std::optional<std::filesystem::path>& path)
     : impl_(std::make_unique<Impl>()) {
     if (!path) return;
-    OpenedDatabase opened = OpenChecked(*path, kLabel, FindForeignShape);
-    impl_->db = std::move(opened.db);
-    ConfigureDurable(impl_->db.get(), *path, kLabel);
-    if (RunStatement(impl_->db.get(), kSchema) != SQLITE_OK) {
-        throw std::runtime_error(std::string(kLabel) + " " + path->string() +
-                                 ": cannot set up: " + ErrorText(impl_->db.get()));
-    }
+    impl_->path = *path;
+    impl_->file = OpenChecked(*path, kLabel, FindForeignShape, impl_->SetUpFn());
 }
 
 DemoConsentStore::~DemoConsentStore() = default;
 
 std::optional<bool> DemoConsentStore::Choice() const {
-    if (!impl_->db) return impl_->memory;
+    sqlite3* db = impl_->file.db.get();
+    if (!db) return impl_->memory;
+    // No answer when it cannot be read (no table yet on a file that waits for
+    // its set-up): the player is asked.
     std::optional<bool> choice;
-    RunQuery(impl_->db.get(), "SELECT choice FROM consent WHERE one = 1",
+    if (impl_->file.HoldsNothing()) return choice;
+    RunQuery(db, "SELECT choice FROM consent WHERE one = 1",
              [&](sqlite3_stmt* s) { choice = ColumnText(s, 0) == "consent"; });
     return choice;
 }
 
 void DemoConsentStore::SetChoice(bool consented) {
-    if (!impl_->db) {
+    sqlite3* db = impl_->file.db.get();
+    if (!db) {
         impl_->memory = consented;
         return;
     }
-    const std::string sql = std::string("INSERT OR REPLACE INTO consent VALUES(1, '") +
-                            (consented ? "consent" : "do_not_consent") + "')";
-    if (RunStatement(impl_->db.get(), sql.c_str()) != SQLITE_OK) {
-        // The answer holds for this run; the next start asks again.
-        platform_log::Error("ad consent store: cannot keep the answer: " +
-                            ErrorText(impl_->db.get()));
+    std::string why;
+    try {
+        SetUpAgain(impl_->file, impl_->path, kLabel, impl_->SetUpFn());
+        const std::string sql = std::string("INSERT OR REPLACE INTO consent VALUES(1, '") +
+                                (consented ? "consent" : "do_not_consent") + "')";
+        if (RunStatement(db, sql.c_str()) != SQLITE_OK) why = ErrorText(db);
+    } catch (const std::exception& e) {
+        why = e.what();
     }
+    // The answer holds for this run; the next start asks again.
+    if (!why.empty()) platform_log::Error("ad consent store: cannot keep the answer: " + why);
 }
 
 }  // namespace vornel

@@ -37,16 +37,32 @@ std::optional<std::string> FindForeignShape(sqlite3* db) {
     return std::nullopt;
 }
 
+int SetUpFile(sqlite3* db, const std::filesystem::path& path) {
+    if (const int rc = MakeDurable(db, path, kLabel); rc != SQLITE_OK) return rc;
+    // Where the disk took only some of the tables, the next set-up makes the rest.
+    return sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+}
+
 }  // namespace
 
 struct GamesStore::Impl {
-    Db db;
+    std::filesystem::path filePath;  // empty: in memory
     std::string path;
+    // Mutable: a query of a file that waits for its set-up may run it.
+    mutable OpenedDatabase file;
+
+    sqlite3* db() const { return file.db.get(); }
+    SetUp SetUpFn() const {
+        return [this](sqlite3* d) { return SetUpFile(d, filePath); };
+    }
 
     void Run(const char* sql, const std::function<void(sqlite3_stmt*)>& bind,
              const std::function<void(sqlite3_stmt*)>& row = {}) const {
-        Stmt stmt;
-        if (Prepare(db.get(), sql, stmt) != SQLITE_OK) Fail("cannot prepare");
+        sqlite3_stmt* raw = nullptr;
+        const int prepared = PrepareOnStore(file, filePath, kLabel, SetUpFn(), sql, 0, &raw);
+        Stmt stmt(raw);
+        if (prepared != SQLITE_OK) Fail("cannot prepare");
+        if (!stmt) return;  // a table not made yet: nothing stored
         if (bind) bind(stmt.get());
         int rc;
         while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
@@ -56,23 +72,23 @@ struct GamesStore::Impl {
     }
     [[noreturn]] void Fail(const char* what) const {
         throw std::runtime_error(std::string(kLabel) + " " + path + ": " + what + ": " +
-                                 ErrorText(db.get()));
+                                 ErrorText(db()));
     }
 };
 
 GamesStore::GamesStore(const std::optional<std::filesystem::path>& path)
     : impl_(std::make_unique<Impl>()) {
     if (path) {
+        impl_->filePath = *path;
         impl_->path = path->string();
-        impl_->db = OpenChecked(*path, kLabel, FindForeignShape).db;
-        ConfigureDurable(impl_->db.get(), *path, kLabel);
-    } else {
-        impl_->path = ":memory:";
-        sqlite3* raw = nullptr;
-        sqlite3_open(":memory:", &raw);
-        impl_->db.reset(raw);
+        impl_->file = OpenChecked(*path, kLabel, FindForeignShape, impl_->SetUpFn());
+        return;
     }
-    if (sqlite3_exec(impl_->db.get(), kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    impl_->path = ":memory:";
+    sqlite3* raw = nullptr;
+    sqlite3_open(":memory:", &raw);
+    impl_->file.db.reset(raw);
+    if (sqlite3_exec(impl_->db(), kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
         impl_->Fail("cannot set up");
     }
 }

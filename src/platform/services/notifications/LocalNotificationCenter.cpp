@@ -37,23 +37,28 @@ template <class Fn>
 bool LocalNotificationCenter::Guard(const char* what, Fn&& fn) const {
     try {
         fn();
+        lastFailure_.clear();
         return true;
     } catch (const std::exception& e) {
         // The game goes on without this one change; a batch it was part of is
         // dropped whole rather than kept half-written.
-        platform_log::Error(std::string("notifications: cannot ") + what + ": " + e.what());
+        std::string line = std::string("notifications: cannot ") + what + ": " + e.what();
+        if (line != lastFailure_) platform_log::Error(line);
+        lastFailure_ = std::move(line);
         if (batchDepth_ > 0) batchFailed_ = true;
         return false;
     }
 }
 
 void LocalNotificationCenter::PresetPermission(PermissionStatus status) {
-    StoredPermission p = store_.Permission();
+    StoredPermission p;
+    Guard("read the permission", [&] { p = store_.Permission(); });
     p.status = status;
     p.refusals = status == PermissionStatus::DeniedForGood ? 2
                  : status == PermissionStatus::Denied      ? 1
                                                            : 0;
-    store_.SetPermission(p);
+    // Given at each start: one the disk does not take is given again next time.
+    Guard("store the permission", [&] { store_.SetPermission(p); });
 }
 
 void LocalNotificationCenter::RegisterNotificationChannel(const NotificationChannel& channel) {

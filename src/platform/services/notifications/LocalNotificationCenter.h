@@ -125,6 +125,9 @@ class LocalNotificationCenter final : public NotificationService {
     std::vector<NotificationChannel> channels_;
     UtcTime lastCheck_{};
     mutable bool batchFailed_ = false;
+    // The last failure said; the same one again is not said until a call
+    // succeeds (a rebuild on a full disk fails the same way 18 times).
+    mutable std::string lastFailure_;
     int batchDepth_ = 0;
     int shown_ = 0;
     // Expires with the center: replies that come later are dropped.

@@ -91,6 +91,12 @@ std::optional<std::int64_t> ColumnOptional(sqlite3_stmt* stmt, int column) {
     return sqlite3_column_int64(stmt, column);
 }
 
+int SetUpFile(sqlite3* db, const fs::path& path) {
+    if (const int rc = MakeDurable(db, path, kLabel); rc != SQLITE_OK) return rc;
+    // Where the disk took only some of the tables, the next set-up makes the rest.
+    return sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+}
+
 }  // namespace
 
 std::string FormatLocalReading(local_seconds local) {
@@ -161,26 +167,40 @@ ScheduledEntry EntryFromRow(EntryRow row) {
 }
 
 struct NotificationScheduleStore::Impl {
+    fs::path filePath;  // empty: in memory
     std::string path;
-    Db db;
+    // Mutable: a query of a file that waits for its set-up may run it.
+    mutable OpenedDatabase file;
     int batchDepth = 0;
+
+    sqlite3* db() const { return file.db.get(); }
+    SetUp SetUpFn() const {
+        return [this](sqlite3* d) { return SetUpFile(d, filePath); };
+    }
 
     [[noreturn]] void Fail(const std::string& what) const {
         throw std::runtime_error(std::string(kLabel) + " " + path + ": " + what + ": " +
-                                 ErrorText(db.get()));
+                                 ErrorText(db()));
     }
+
+    // The file set up for a write that does not go through a statement (a
+    // batch's BEGIN): throws while the disk takes none.
+    void Writable() const { SetUpAgain(file, filePath, kLabel, SetUpFn()); }
 
     // Prepared once and kept: a rebuild runs the same few statements 44 times.
     mutable std::map<std::string, Stmt, std::less<>> statements;
 
+    // None: a query of a table the file does not hold yet (it finds nothing).
     sqlite3_stmt* Statement(const std::string& sql) const {
         auto it = statements.find(sql);
+        // A write is only ever prepared on a file that is set up.
         if (it != statements.end()) return it->second.get();
         sqlite3_stmt* raw = nullptr;
-        if (sqlite3_prepare_v3(db.get(), sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &raw,
-                               nullptr) != SQLITE_OK) {
+        if (PrepareOnStore(file, filePath, kLabel, SetUpFn(), sql.c_str(),
+                           SQLITE_PREPARE_PERSISTENT, &raw) != SQLITE_OK) {
             Fail("cannot prepare");
         }
+        if (raw == nullptr) return nullptr;
         return statements.emplace(sql, Stmt(raw)).first->second.get();
     }
 
@@ -188,6 +208,7 @@ struct NotificationScheduleStore::Impl {
     void Run(const std::string& sql, const std::function<void(sqlite3_stmt*)>& bind,
              const std::function<void(sqlite3_stmt*)>& row = {}) const {
         sqlite3_stmt* stmt = Statement(sql);
+        if (stmt == nullptr) return;
         if (bind) bind(stmt);
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -229,19 +250,18 @@ struct NotificationScheduleStore::Impl {
 NotificationScheduleStore::NotificationScheduleStore(const std::optional<fs::path>& path)
     : impl_(std::make_unique<Impl>()) {
     if (path) {
+        impl_->filePath = *path;
         impl_->path = path->string();
-        OpenedDatabase opened = OpenChecked(*path, kLabel, FindForeignShape);
-        impl_->db = std::move(opened.db);
-        movedAside_ = std::move(opened.movedAside);
-        ConfigureDurable(impl_->db.get(), *path, kLabel);
-    } else {
-        impl_->path = ":memory:";
-        sqlite3* raw = nullptr;
-        const int rc = sqlite3_open(":memory:", &raw);
-        impl_->db.reset(raw);
-        if (rc != SQLITE_OK) impl_->Fail("cannot open");
+        impl_->file = OpenChecked(*path, kLabel, FindForeignShape, impl_->SetUpFn());
+        movedAside_ = impl_->file.movedAside;
+        return;
     }
-    if (sqlite3_exec(impl_->db.get(), kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    impl_->path = ":memory:";
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open(":memory:", &raw);
+    impl_->file.db.reset(raw);
+    if (rc != SQLITE_OK) impl_->Fail("cannot open");
+    if (sqlite3_exec(impl_->db(), kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
         impl_->Fail("cannot set up");
     }
 }
@@ -353,7 +373,7 @@ bool NotificationScheduleStore::Claim(const ScheduledEntry& e, UtcTime now, UtcT
             sqlite3_bind_int64(s, 3, until.time_since_epoch().count());
             sqlite3_bind_int64(s, 4, now.time_since_epoch().count());
         });
-    return sqlite3_changes(impl_->db.get()) == 1;
+    return sqlite3_changes(impl_->db()) == 1;
 }
 
 void NotificationScheduleStore::MarkDelivered(const ScheduledEntry& e, UtcTime at,
@@ -400,8 +420,13 @@ void NotificationScheduleStore::SetPermission(const StoredPermission& p) {
 }
 
 void NotificationScheduleStore::BeginBatch() {
-    if (impl_->batchDepth++ > 0) return;
-    if (RunStatement(impl_->db.get(), "BEGIN IMMEDIATE") != SQLITE_OK) {
+    if (impl_->batchDepth > 0) {
+        ++impl_->batchDepth;
+        return;
+    }
+    impl_->Writable();
+    ++impl_->batchDepth;
+    if (RunStatement(impl_->db(), "BEGIN IMMEDIATE") != SQLITE_OK) {
         --impl_->batchDepth;
         impl_->Fail("cannot begin a batch");
     }
@@ -409,9 +434,9 @@ void NotificationScheduleStore::BeginBatch() {
 
 void NotificationScheduleStore::CommitBatch() {
     if (impl_->batchDepth == 0 || --impl_->batchDepth > 0) return;
-    if (RunStatement(impl_->db.get(), "COMMIT") != SQLITE_OK) {
-        const std::string why = ErrorText(impl_->db.get());
-        RunStatement(impl_->db.get(), "ROLLBACK");
+    if (RunStatement(impl_->db(), "COMMIT") != SQLITE_OK) {
+        const std::string why = ErrorText(impl_->db());
+        RunStatement(impl_->db(), "ROLLBACK");
         throw std::runtime_error(std::string(kLabel) + " " + impl_->path +
                                  ": cannot commit a batch: " + why);
     }
@@ -420,7 +445,7 @@ void NotificationScheduleStore::CommitBatch() {
 void NotificationScheduleStore::AbortBatch() {
     if (impl_->batchDepth == 0) return;
     impl_->batchDepth = 0;
-    RunStatement(impl_->db.get(), "ROLLBACK");
+    RunStatement(impl_->db(), "ROLLBACK");
 }
 
 }  // namespace vornel
