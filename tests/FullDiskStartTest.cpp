@@ -163,6 +163,15 @@ TEST_F(FullDiskStart, EveryFileThatFillsTheDiskFirst) {
                       std::vector<std::string>{"Progress cannot be saved: the disk is full."})
                 << said;
             EXPECT_EQ(Dump(), before) << "nothing kept";
+            // Said once by each service, not once a write.
+            for (const char* service : {"notifications: cannot", "not kept:"}) {
+                std::size_t lines = 0;
+                for (std::size_t at = said.find(service); at != std::string::npos;
+                     at = said.find(service, at + 1)) {
+                    ++lines;
+                }
+                EXPECT_LE(lines, 1u) << service << "\n" << said;
+            }
 
             // Space again: the next spin is kept, and so is the next schedule.
             vfs.SpaceIsBack();

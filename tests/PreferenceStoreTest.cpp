@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
 #include <stdexcept>
@@ -348,6 +349,42 @@ TEST_F(PreferenceStoreTest, WriteErrorsThrowSqliteMessageAndStoreCarriesOn) {
         EXPECT_EQ(store.Get("other"), std::to_string(round));
         EXPECT_EQ(store.Get("locked"), "old");
     }
+}
+
+// What must be on disk before anything is stored (the keys the values are
+// sealed with) holds every kind of write back until it is there, once.
+TEST_F(PreferenceStoreTest, WritesWaitForTheStepTheyComeAfter) {
+    SqlitePreferenceStore store(path_);
+    store.Set("before", "1");
+    int calls = 0;
+    store.WriteOnlyAfter([&] {
+        if (++calls < 5) throw std::runtime_error("the keys are not kept yet");
+    });
+    const std::vector<std::pair<const char*, std::function<void()>>> writes{
+        {"set", [&] { store.Set("name", "value"); }},
+        {"delete", [&] { store.Delete("before"); }},
+        {"delete all", [&] { store.DeleteAll(); }},
+        {"batch", [&] { store.BeginBatch(); }},
+    };
+    for (const auto& [what, write] : writes) {
+        try {
+            write();
+            ADD_FAILURE() << what << " went through";
+        } catch (const std::runtime_error& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find(path_.string()), std::string::npos) << message;
+            EXPECT_NE(message.find("cannot write: the keys are not kept yet"), std::string::npos)
+                << message;
+        }
+    }
+    EXPECT_EQ(store.Get("before"), "1") << "reads go on";
+    EXPECT_EQ(store.Get("name"), "");
+    store.Set("name", "value");
+    store.Set("other", "2");
+    EXPECT_EQ(calls, 5) << "run until it went through, then no more";
+    SqlitePreferenceStore reopened(path_);
+    EXPECT_EQ(reopened.Get("name"), "value");
+    EXPECT_EQ(reopened.Get("before"), "1");
 }
 
 }  // namespace

@@ -124,7 +124,8 @@ std::unique_ptr<SqlitePreferenceStore> OpenStore(const Settings& settings,
                           "has lost its keys (" + secretsFile.string() + " is missing)",
                           "the old " + std::string(kSecretsFileName));
     }
-    const StoreSecrets secrets = LoadOrCreateSecrets(settings, dataDir);
+    bool keysUnkept = false;
+    const StoreSecrets secrets = LoadOrCreateSecrets(settings, dataDir, &keysUnkept);
     SecurityPrefs::Install(*store, secrets);
     // Every start writes "OpenCount": a store with entries but none of it
     // under these keys (the names are salted by them), or one that does not
@@ -139,6 +140,23 @@ std::unique_ptr<SqlitePreferenceStore> OpenStore(const Settings& settings,
                               " or the settings changed)",
                           "the old keys");
         SecurityPrefs::Install(*store, secrets);
+    }
+    if (keysUnkept) {
+        // A first start on a full disk: the game starts (with the full-disk
+        // alert, since its own first write fails too), and nothing is stored
+        // under the new keys before they are on disk beside the store, or the
+        // next start could read none of it.
+        platform_log::Error(secretsFile.string() +
+                            ": cannot be written, the disk is full; nothing is stored until it is");
+        store->WriteOnlyAfter([dataDir, secrets] {
+            try {
+                KeepNewSecrets(dataDir, secrets);
+            } catch (const std::system_error& e) {
+                if (!IsNoRoom(e.code())) throw;
+                // In SQLite's words for it, as every store says a full disk.
+                throw std::runtime_error(std::string(e.what()) + " (database or disk is full)");
+            }
+        });
     }
     return store;
 }

@@ -79,12 +79,10 @@ void Wipe(std::string& text) {
     text.clear();
 }
 
-std::string ErrnoText(int error) {
-    return std::generic_category().message(error);
-}
-
+// A std::system_error, whose text is "<path>: <what>: <the system's reason>",
+// so a caller can tell a full disk from other failures by its code.
 [[noreturn]] void ThrowSystem(const fs::path& path, std::string_view what, int error) {
-    throw std::runtime_error(path.string() + ": " + std::string(what) + ": " + ErrnoText(error));
+    throw std::system_error(error, std::generic_category(), path.string() + ": " + std::string(what));
 }
 
 // Closes a descriptor on every path out of a scope.
@@ -473,20 +471,48 @@ bool AreValid(const StoreSecrets& secrets) {
            IsValidPassphrase(secrets.cipherPassphrase) && IsValidSaltHex(secrets.saltHex);
 }
 
-StoreSecrets LoadOrCreateSecrets(const Settings& settings, const fs::path& dataDir) {
+bool IsNoRoom(const std::error_code& code) {
+    return code.category() == std::generic_category() &&
+           (code.value() == ENOSPC || code.value() == EDQUOT);
+}
+
+StoreSecrets LoadOrCreateSecrets(const Settings& settings, const fs::path& dataDir,
+                                 bool* unkept) {
+    if (unkept != nullptr) *unkept = false;
     if (auto given = SecretsFrom(settings, "settings")) return std::move(*given);
 
     const fs::path file = dataDir / kSecretsFileName;
     if (auto existing = ReadSecretsFile(file)) return std::move(*existing);
 
     StoreSecrets fresh = GenerateSecrets();
-    if (WriteSecretsFile(file, fresh)) return fresh;
+    try {
+        if (WriteSecretsFile(file, fresh)) return fresh;
+    } catch (const std::system_error& e) {
+        if (unkept == nullptr || !IsNoRoom(e.code())) throw;
+        *unkept = true;
+        return fresh;
+    }
     // Another start of the game created the file first: its keys win.
     Wipe(fresh.keyPassphrase);
     Wipe(fresh.cipherPassphrase);
     Wipe(fresh.saltHex);
     if (auto existing = ReadSecretsFile(file)) return std::move(*existing);
     throw std::runtime_error(file.string() + ": vanished while it was being created");
+}
+
+void KeepNewSecrets(const fs::path& dataDir, const StoreSecrets& secrets) {
+    const fs::path file = dataDir / kSecretsFileName;
+    if (WriteSecretsFile(file, secrets)) return;
+    // A file came meanwhile: these keys are kept only if it holds them.
+    if (const auto existing = ReadSecretsFile(file);
+        existing && existing->keyPassphrase == secrets.keyPassphrase &&
+        existing->cipherPassphrase == secrets.cipherPassphrase &&
+        existing->saltHex == secrets.saltHex) {
+        return;
+    }
+    throw std::runtime_error(file.string() +
+                             ": another one was put there meanwhile; nothing is stored "
+                             "under keys it does not hold");
 }
 
 // --- Directories -----------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace vornel {
 
@@ -66,7 +67,21 @@ bool AreValid(const StoreSecrets& secrets);
 // regenerated: that would lose every stored value). When two starts race to
 // create the file, both get the values of the one that wrote it first.
 // Error messages name keys and files, never the secret values.
-StoreSecrets LoadOrCreateSecrets(const Settings& settings, const std::filesystem::path& dataDir);
+//
+// With `unkept`, fresh secrets that the disk has no room for (ENOSPC, EDQUOT)
+// are handed back all the same with *unkept true, instead of thrown: nothing
+// may then be stored under them before KeepNewSecrets has put them in place.
+StoreSecrets LoadOrCreateSecrets(const Settings& settings, const std::filesystem::path& dataDir,
+                                 bool* unkept = nullptr);
+
+// Writes secrets that LoadOrCreateSecrets could not keep into
+// `dataDir`/secrets.ini. Throws while it cannot (a std::system_error with the
+// system's code, ENOSPC on a full disk), and when another file with other
+// values was put there meanwhile.
+void KeepNewSecrets(const std::filesystem::path& dataDir, const StoreSecrets& secrets);
+
+// Whether a system error says the disk has no room (ENOSPC, EDQUOT).
+bool IsNoRoom(const std::error_code& code);
 
 // --data-dir when given, else $XDG_DATA_HOME/vornel-slots when XDG_DATA_HOME is an
 // absolute path, else $HOME/.local/share/vornel-slots. Created (mode 0700) if absent.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -84,6 +85,11 @@ class SqlitePreferenceStore final : public PreferenceStore {
 
     // True when the table holds at least one entry.
     bool HasEntries() const;
+    // Every write (and batch) first runs `step`, until one call returns
+    // without throwing; while it throws, the write throws "cannot write:
+    // <its reason>" naming the file and writes nothing. For what must be on
+    // disk before anything is stored (the keys the values are sealed with).
+    void WriteOnlyAfter(std::function<void()> step);
     // Renames a closed database and its companion files to
     // "<name>.<reason>-<UTC stamp>" and hands back the new name.
     static std::filesystem::path SetAside(const std::filesystem::path& path,

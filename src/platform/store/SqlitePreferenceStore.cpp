@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -90,6 +91,8 @@ struct SqlitePreferenceStore::Impl {
     // can be looked for in the file afterwards.
     std::map<std::string, std::optional<std::string>, std::less<>> pending;
     bool pendingClearsAll = false;
+    // Run before the first write that gets through, until it does not throw.
+    std::function<void()> beforeWrites;
 
     // At start: a damaged or foreign file is moved aside and a new one made;
     // where the old one went, if anywhere.
@@ -127,6 +130,14 @@ struct SqlitePreferenceStore::Impl {
     // The connection for a write: one that waits for its set-up (the disk
     // took none of it) tries it again first, and throws while it cannot.
     sqlite3* Writable() {
+        if (beforeWrites) {
+            try {
+                beforeWrites();
+            } catch (const std::exception& e) {
+                ThrowForFile(path, std::string("cannot write: ") + e.what());
+            }
+            beforeWrites = nullptr;
+        }
         Connection();
         SetUpAgain(file, path, kLabel, SetUpFn());
         return db();
@@ -301,6 +312,11 @@ void SqlitePreferenceStore::AbortBatch() {
     impl_->batchDepth = 0;
     impl_->ClearPending();
     if (impl_->file.db) RunStatement(impl_->db(), "ROLLBACK");
+}
+
+void SqlitePreferenceStore::WriteOnlyAfter(std::function<void()> step) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->beforeWrites = std::move(step);
 }
 
 bool SqlitePreferenceStore::HasEntries() const {

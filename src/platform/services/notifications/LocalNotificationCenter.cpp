@@ -37,14 +37,22 @@ template <class Fn>
 bool LocalNotificationCenter::Guard(const char* what, Fn&& fn) const {
     try {
         fn();
-        lastFailure_.clear();
+        // A write inside a batch is kept only by its commit.
+        if (batchDepth_ == 0 && !std::string_view(what).starts_with("read ")) lastFailure_.clear();
         return true;
     } catch (const std::exception& e) {
         // The game goes on without this one change; a batch it was part of is
         // dropped whole rather than kept half-written.
-        std::string line = std::string("notifications: cannot ") + what + ": " + e.what();
-        if (line != lastFailure_) platform_log::Error(line);
-        lastFailure_ = std::move(line);
+        // The reason is what follows the last ": " (the store's own steps
+        // come before it: "cannot run", "cannot commit a batch").
+        const std::string_view message = e.what();
+        const std::size_t colon = message.rfind(": ");
+        const std::string reason(colon == std::string_view::npos ? message
+                                                                 : message.substr(colon + 2));
+        if (reason != lastFailure_) {
+            platform_log::Error(std::string("notifications: cannot ") + what + ": " + e.what());
+        }
+        lastFailure_ = reason;
         if (batchDepth_ > 0) batchFailed_ = true;
         return false;
     }

@@ -110,7 +110,8 @@ class LocalNotificationCenter final : public NotificationService {
     void Schedule(int id, const NotificationRecord& record, std::string_view channel);
     void Answer(bool allow);
     void SetPermission(const StoredPermission& permission);
-    // Runs a write; a failure is reported, and fails the open batch.
+    // Runs a read or a write of the store (`what` says which: "read ..." or
+    // another verb); a failure is reported, and fails the open batch.
     template <class Fn>
     bool Guard(const char* what, Fn&& fn) const;
 
@@ -125,8 +126,9 @@ class LocalNotificationCenter final : public NotificationService {
     std::vector<NotificationChannel> channels_;
     UtcTime lastCheck_{};
     mutable bool batchFailed_ = false;
-    // The last failure said; the same one again is not said until a call
-    // succeeds (a rebuild on a full disk fails the same way 18 times).
+    // The reason of the last failure said (a full disk); the same reason again
+    // is not said until a write succeeds (a rebuild on a full disk fails 18
+    // times, between reads that succeed), whichever call or step meets it.
     mutable std::string lastFailure_;
     int batchDepth_ = 0;
     int shown_ = 0;
