@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -132,7 +133,9 @@ class Session {
             canvas.Render(root(), app->engine().cameraOrthographicSize());
             std::string file = screen + "-" + std::to_string(shape_.width) + "x" +
                                std::to_string(shape_.height) + ".png";
-            std::replace(file.begin(), file.end(), ' ', '-');
+            for (char& c : file) {
+                if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.') c = '-';
+            }
             canvas.SavePng(std::filesystem::path(pictures) / file);
         }
     }

@@ -25,7 +25,7 @@ constexpr Vec2 kPanelSize{600, 960};
 constexpr float kFirstRowY = 318.0f;
 constexpr float kRowStep = 49.0f;
 constexpr Vec2 kSymbolSize{78, 37};  // the reel cells' 170 x 80, scaled down
-constexpr std::array<float, 3> kSymbolX{-255.0f, -172.0f, -89.0f};
+constexpr std::array<float, 3> kSymbolX{-249.0f, -167.0f, -85.0f};  // off the frame too
 // The payouts' columns, their numbers clear of the panel's gold frame (14
 // units inside its edge at 300) at the widest, "12,500".
 constexpr std::array<float, 2> kPayoutX{164.0f, 242.0f};
@@ -91,7 +91,7 @@ void Game::ShowPayTable() {
                 "Images/item_" + std::to_string(line.symbols[reel]), kSymbolSize, DrawMode::Simple));
             cell.localPosition = {kSymbolX[reel], y, 0};
         }
-        Label(panel, prefix + " Name", line.name, 20, kWhite, {162, 44}, {-40 + 81, y, 0},
+        Label(panel, prefix + " Name", line.name, 20, kWhite, {160, 44}, {-38 + 80, y, 0},
               TextAnchor::MiddleLeft);
         for (int bet = 0; bet < 2; ++bet) {
             Label(panel, prefix + " Bet " + std::to_string(bet + 1),
