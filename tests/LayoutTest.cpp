@@ -359,6 +359,14 @@ TEST_P(LayoutTest, TheMachineAndEveryPopup) {
     s.Frames(60);
     ASSERT_GT(s.app->adNetwork().bannerHeightInPixels(), 0) << "the banner is there";
     s.Check("machine");
+    // The banner's texts on one line each, however narrow the band.
+    const nlohmann::json dump = StateDump(*s.app);
+    for (const char* line : {"Headline", "Body"}) {
+        const nlohmann::json* n = testing::DumpedNode(
+            dump, std::string("System Overlay/Banner Layer/Banner Ad/") + line);
+        ASSERT_NE(n, nullptr) << line;
+        EXPECT_LT((*n)["text_rect"][3].get<int>(), (*n)["font_px"].get<int>() * 3 / 2) << line;
+    }
 
     s.Press("Free Credits Button");
     s.Check("free credits counting down");
