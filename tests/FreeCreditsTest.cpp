@@ -482,14 +482,18 @@ TEST_F(FreeCreditsTest, TheSettingsTreeAndItsTwoSmallButtons) {
     Node* popup = g.coverView->FindChild("Info Popup")->FindChild("Popup");
     std::vector<std::string> names;
     for (const auto& child : popup->children()) names.push_back(child->name());
-    EXPECT_THAT(names, ElementsAre("Close Button", "Sound", "Achievement Desc", "Achievement",
-                                   "Leaderboard Desc", "Leaderboard", "Review Desc", "Star",
-                                   "Star", "Star", "Star", "Star", "Review", "Leaderboard",
-                                   "LeaderboardButton", "Version", "Privacy Options",
-                                   "Notifications",
-                                   // ours, after the machine's own
-                                   "Pay Table Button", "Reduce Motion",
-                                   "Quick Spin Button"));
+    EXPECT_THAT(
+        names, ElementsAre("Close Button", "Sound", "Achievement Desc", "Achievement",
+                           "Leaderboard Desc", "Leaderboard", "Review Desc", "Star", "Star", "Star",
+                           "Star", "Star", "Review", "Leaderboard", "LeaderboardButton", "Version",
+                           "Privacy Options", "Notifications",
+                           // ours, after the machine's own
+                           "Settings Tab"));
+    std::vector<std::string> ours;
+    for (const auto& child : popup->FindChild("Settings Tab")->children()) {
+        ours.push_back(child->name());
+    }
+    EXPECT_THAT(ours, ElementsAre("Pay Table Button", "Reduce Motion", "Quick Spin Button"));
     std::vector<float> starX;
     for (const auto& child : popup->children()) {
         if (child->name() == "Star") starX.push_back(child->localPosition.x);

@@ -12,6 +12,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Node.h"
 #include "platform/engine/Random.h"
+#include "platform/engine/TextMetrics.h"
 #include "platform/input/PointerInput.h"
 #include "platform/input/TextInput.h"
 #include "platform/services/games/GamesStore.h"
@@ -66,6 +67,34 @@ TEST(PlayerName, IsTrimmedUtf8OfOneToTwentyCharactersWithoutControls) {
             EXPECT_THAT(check.error, HasSubstr(c.error)) << c.typed;
         }
     }
+}
+
+// The field stops taking characters at the 20th (code points of the name
+// without the spaces around it): what the rule under it says, before any
+// "Sign In".
+TEST(PlayerName, TheFieldTakesCharactersUpToTheTwentiethOfTheTrimmedName) {
+    const std::string nineteen = "abcdefghijklmnopqrs";
+    const std::string slot = "\xF0\x9F\x8E\xB0";  // 🎰, four bytes, one character
+    struct Case {
+        std::string typed, more, taken;
+    };
+    const Case cases[] = {
+        {"", "Ann", "Ann"},
+        {nineteen, "tu", "t"},                     // the 20th goes in, the 21st stops the rest
+        {nineteen + "t", "u", ""},                 // full
+        {nineteen + "t", "  ", "  "},              // spaces after it are no character of the name
+        {"   ", nineteen + "tu", nineteen + "t"},  // nor spaces before it
+        {nineteen + "t  ", "u", ""},               // typed after them, a space inside would count
+        {nineteen, slot + "x", slot},              // a character of four bytes counts one
+        {nineteen, "\xC3", "\xC3"},                // a stray byte counts one, refused at Sign In
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TakeForPlayerName(c.typed, c.more), c.taken) << c.typed << " + " << c.more;
+        EXPECT_LE(PlayerNameLength(c.typed + c.taken), 20u) << c.typed << " + " << c.more;
+    }
+    EXPECT_EQ(PlayerNameLength("  Ann Lee  "), 7u);
+    EXPECT_EQ(PlayerNameLength(slot + slot), 2u);
+    EXPECT_EQ(PlayerNameLength("    "), 0u);
 }
 
 class GamesStoreTest : public ::testing::Test {
@@ -140,9 +169,12 @@ class LocalGamesTest : public GamesStoreTest {
         std::vector<AchievementEntry> achievements{
             {"wild", "Wild at Heart", "Three wilds", nullptr},
             {"bars", "Bar None", "Three bars", nullptr}};
-        games = std::make_unique<LocalGamesService>(*engine, *store, *overlay, text, clock,
-                                                    [] { return Vec2{640, 1136}; },
-                                                    std::move(achievements), settings);
+        games = std::make_unique<LocalGamesService>(
+            *engine, *store, *overlay, text, clock,
+            [] {
+                return system_ui::AreaOf({640, 1136}, 640, 1136, 0, 0, 640, 1136);
+            },
+            metrics, std::move(achievements), settings);
     }
     void Frames(int n = 2) {
         for (int i = 0; i < n; ++i) engine->RunFrame(1.0 / 60.0);
@@ -165,6 +197,7 @@ class LocalGamesTest : public GamesStoreTest {
     SeededRandom random{1};
     ManualWallClock clock{UtcTicks{kNow}};
     TextInput text;
+    EstimatedTextMetrics metrics;
     std::unique_ptr<Engine> engine;
     Node* overlay = nullptr;
     std::unique_ptr<PointerInput> input;
@@ -201,6 +234,28 @@ TEST_F(LocalGamesTest, ThePromptTakesAGoodNameAndTheNextRunSignsInSilently) {
     EXPECT_FALSE(games->IsAuthenticated());
     EXPECT_EQ(SignIn(SignInInteractivity::NoPrompt), SignInStatus::Success);
     EXPECT_TRUE(games->IsAuthenticated());
+}
+
+TEST_F(LocalGamesTest, TheRuleStandsUnderTheFieldAndTheFieldStopsAtTwenty) {
+    SignIn(SignInInteractivity::CanPrompt);
+    ASSERT_NE(Find(kSignInDialogName), nullptr);
+    EXPECT_EQ(TextOf(kSignInDialogName, "Rule"), "A name of 1 to 20 characters")
+        << "from the start";
+    EXPECT_EQ(TextOf(kSignInDialogName, "Count"), "0/20");
+    EXPECT_TRUE(text.Type(" Maximilian Alexander von Humboldt"));
+    // 20 characters and the space after them, which counts for nothing.
+    EXPECT_EQ(TextOf(kSignInDialogName, "Text"), " Maximilian Alexander |") << "a paste, cut";
+    EXPECT_EQ(TextOf(kSignInDialogName, "Count"), "20/20");
+    EXPECT_TRUE(text.Type("x"));
+    EXPECT_EQ(TextOf(kSignInDialogName, "Text"), " Maximilian Alexander |") << "full";
+    EXPECT_TRUE(text.Key("backspace"));
+    EXPECT_TRUE(text.Key("backspace"));
+    EXPECT_EQ(TextOf(kSignInDialogName, "Count"), "19/20");
+    EXPECT_TRUE(text.Type("ß"));
+    EXPECT_EQ(TextOf(kSignInDialogName, "Text"), " Maximilian Alexandeß|");
+    EXPECT_TRUE(text.Key("return"));
+    ASSERT_TRUE(store->SignedIn());
+    EXPECT_EQ(store->NameOf(*store->SignedIn()), "Maximilian Alexandeß") << "trimmed";
 }
 
 TEST_F(LocalGamesTest, CancelOrAForcedFailureSignsNobodyIn) {

@@ -19,6 +19,7 @@
 #include "platform/services/games/GamesStore.h"
 #include "platform/services/games/LocalGamesService.h"
 #include "platform/input/TextInput.h"
+#include "platform/render/TextMeasure.h"
 #include "platform/net/CurlHttpClient.h"
 #include "platform/store/CacheWriter.h"
 #include "platform/store/DataDirLock.h"
@@ -28,6 +29,7 @@
 #include "platform/services/notifications/NotificationScheduleStore.h"
 #include "platform/services/notifications/OverlayNotificationScreens.h"
 #include "platform/services/notifications/SystemdUserTimer.h"
+#include "platform/services/ui/SystemUi.h"
 
 #include <cstdio>
 #include <ctime>
@@ -246,6 +248,9 @@ struct GameApp::Impl {
     SeededRandom random;
     std::unique_ptr<WallClock> clock;
     ResourceCatalog resources;
+    // The platform's screens lay their texts out by it; the dump says where
+    // texts are drawn by it.
+    std::unique_ptr<TextMeasure> textMeasure;
     std::unique_ptr<AudioOutput> audio;
     // The demo ad network serves both ad SDKs; the two controllers come with the scene.
     std::unique_ptr<DemoConsentStore> consentStore;
@@ -300,6 +305,10 @@ struct GameApp::Impl {
         store = OpenStore(settings, dataDir);
         if (options.credit) KeepCredit(*options.credit);
         GameServiceIds::Load(settings);
+        textMeasure = std::make_unique<TextMeasure>(resources, [this] {
+            const float units = engine->cameraOrthographicSize() * 2.0f;
+            return units > 0.0f ? screen.height / units : 1.0f;
+        });
 
         engine = std::make_unique<Engine>(random, *clock);
         Node& root = engine->root();
@@ -373,6 +382,13 @@ struct GameApp::Impl {
         const float height = engine->cameraOrthographicSize() * 2.0f;
         return {height * screen.width / screen.height, height};
     }
+    // With the safe area in it, where the platform's screens put what a
+    // player reads and presses.
+    system_ui::ScreenArea AreaInUnits() const {
+        const PixelRect& safe = screen.safeArea;
+        return system_ui::AreaOf(WindowSizeInUnits(), screen.width, screen.height, safe.x, safe.y,
+                                 safe.width, safe.height);
+    }
 
     void OpenAds(Node& overlay) {
         // Checked first: a bad [ads] value stops the start with its key named.
@@ -381,8 +397,8 @@ struct GameApp::Impl {
         // The banner's layer is the overlay's first: every other screen covers it.
         Node& bannerLayer = overlay.AddChild(std::make_unique<Node>(kBannerLayerName));
         adScreens = std::make_unique<DemoAdScreens>(
-            *engine, bannerLayer, overlay, [this] { return WindowSizeInUnits(); }, links.get(),
-            adSettings.houseAdUrl, resources.LoadSprite("icon_1"));
+            *engine, bannerLayer, overlay, [this] { return AreaInUnits(); }, *textMeasure,
+            links.get(), adSettings.houseAdUrl, resources.LoadSprite("icon_1"));
         AdsScript::Ids ids{adSettings.bannerUnitId, adSettings.interstitialUnitId,
                            adSettings.rewardedUnitId, adSettings.consentTestDevices,
                            adSettings.testDevices};
@@ -405,8 +421,8 @@ struct GameApp::Impl {
         gamesSettings.leaderboardId = GameServiceIds::leaderboard_total_wins;
         gamesStore = std::make_unique<GamesStore>(dataDir / GamesStore::kFileName);
         games = std::make_unique<LocalGamesService>(
-            *engine, *gamesStore, overlay, textInput, *clock, [this] { return WindowSizeInUnits(); },
-            DemoAchievements(resources), std::move(gamesSettings));
+            *engine, *gamesStore, overlay, textInput, *clock, [this] { return AreaInUnits(); },
+            *textMeasure, DemoAchievements(resources), std::move(gamesSettings));
     }
 
     void OpenNotifications(const CommandLine& options, Node& overlay) {
@@ -419,7 +435,7 @@ struct GameApp::Impl {
             *notificationStore, *notificationPoster, *clock, NotificationIconFiles(resources),
             kNotificationAppName);
         notificationScreens = std::make_unique<OverlayNotificationScreens>(
-            *engine, overlay, *clock, [this] { return WindowSizeInUnits(); });
+            *engine, overlay, *clock, [this] { return AreaInUnits(); }, *textMeasure);
         notifications->SetScreens(notificationScreens.get());
         if (backend == NotificationBackend::Desktop &&
             settings.GetBool("notifications", "background_timer", true)) {
@@ -522,6 +538,10 @@ void GameApp::Pause(bool paused) {
 
 const ResourceCatalog& GameApp::resources() const {
     return impl_->resources;
+}
+
+TextMeasure& GameApp::textMeasure() {
+    return *impl_->textMeasure;
 }
 
 AudioOutput& GameApp::audio() {

@@ -28,6 +28,7 @@ class Settings;
 class WallClock;
 struct ScreenMetrics;
 class ResourceCatalog;
+class TextMeasure;
 
 // The settings a desktop run uses when no settings file is found.
 extern const char* const kBuiltInSettings;
@@ -75,6 +76,8 @@ class GameApp {
     const WallClock& clock() const;
     const ScreenMetrics& screen() const;
     const ResourceCatalog& resources() const;
+    // Texts measured as the renderer draws them, at the window's start size.
+    TextMeasure& textMeasure();
     // The sound the game plays through: silent when headless.
     AudioOutput& audio();
 

@@ -8,6 +8,7 @@
 #include "app/GameApp.h"
 #include "platform/engine/Node.h"
 #include "platform/input/PointerInput.h"
+#include "platform/input/ScrollView.h"
 
 namespace vornel {
 
@@ -204,14 +205,27 @@ void GamepadFocus::Move(PadDirection direction) {
     if (from == nullptr) return;
     std::vector<Node*> buttons;
     std::vector<WorldRect> rects;
-    for (Node* b : ReachableButtons(root_)) {
-        if (b == from || !b->button->interactable) continue;
+    const auto add = [&](Node* b) {
+        if (b == from || !b->button->interactable ||
+            std::find(buttons.begin(), buttons.end(), b) != buttons.end()) {
+            return;
+        }
         buttons.push_back(b);
         rects.push_back(WorldRectOf(*b));
+    };
+    for (Node* b : ReachableButtons(root_)) add(b);
+    // From a row of a list, its rows scrolled out of sight are there to move
+    // to as well, where they lie beyond its ends: the list scrolls to the one
+    // chosen. (From outside, the list is entered by a row in sight.)
+    if (ScrollView* list = ScrollView::Around(*from)) {
+        for (Node* b : ScrolledAwayButtons(root_)) {
+            if (ScrollView::Around(*b) == list) add(b);
+        }
     }
     if (const auto next = NearestInDirection(WorldRectOf(*from), rects, direction)) {
         button_ = buttons[*next];
         buttonLife_ = button_->lifetime();
+        if (ScrollView* list = ScrollView::Around(*button_)) list->ScrollToShow(*button_);
     }
     Place();
 }
@@ -225,6 +239,20 @@ std::vector<Node*> ReachableButtons(Node& root) {
         if (PointerInput::PressTarget(root, WorldRectOf(*b).centre) == b) reachable.push_back(b);
     }
     return reachable;
+}
+
+std::vector<Node*> ScrolledAwayButtons(Node& root) {
+    Node* screen = TopScreen(root);
+    std::vector<Node*> all;
+    CollectButtons(screen != nullptr ? *screen : root, all);
+    std::vector<Node*> away;
+    for (Node* b : all) {
+        if (ScrollView::Around(*b) != nullptr &&
+            PointerInput::PressTarget(root, WorldRectOf(*b).centre) != b) {
+            away.push_back(b);
+        }
+    }
+    return away;
 }
 
 Node* CloseButton(Node& root) {

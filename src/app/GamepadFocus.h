@@ -12,7 +12,9 @@
 // no mask clips them away) and that are interactable. A button disabled while
 // it has the focus keeps it; a press on it does what a click does: nothing.
 // Each screen keeps its button, so closing a popup gives the focus back to
-// the button it had before.
+// the button it had before. In a list that scrolls (a ScrollView), the focus
+// goes on to the rows out of sight too, and the list scrolls to show the one
+// it moves to.
 
 #include <cstddef>
 #include <functional>
@@ -45,6 +47,9 @@ Node* TopScreen(Node& root);
 // The buttons of the screen on top that a click at their centre reaches, in
 // drawing order, disabled ones too.
 std::vector<Node*> ReachableButtons(Node& root);
+// The buttons of the screen on top inside a scroll view that its clipping
+// keeps a click from (scrolled out of sight), in drawing order.
+std::vector<Node*> ScrolledAwayButtons(Node& root);
 // The button that closes the screen on top (B): its "Close Button" (or
 // "... Close Button"), "Close", "Close Ad", "Cancel Button" (or "... Cancel
 // Button") or "Cancel", an alert's "Ok Button". None for the machine, and for

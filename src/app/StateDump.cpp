@@ -17,6 +17,7 @@
 #include "platform/log/PlatformLog.h"
 #include "platform/services/ads/DemoAdNetwork.h"
 #include "platform/net/CurlHttpClient.h"
+#include "platform/render/TextMeasure.h"
 #include "platform/services/games/GamesStore.h"
 #include "platform/services/games/LocalGamesService.h"
 #include "platform/services/notifications/NotificationScheduleStore.h"
@@ -49,8 +50,12 @@ json GameState(const Game& g) {
             {"quickSpin", g.quickSpin}};
 }
 
+json RectJson(const IntRect& r) {
+    return {r.x, r.y, r.w, r.h};
+}
+
 void AddNodes(const Node& node, const std::string& parentPath, bool parentVisible,
-              const ScreenMapping& mapping, json& out) {
+              const ScreenMapping& mapping, TextMeasure& measure, json& out) {
     const std::string path = parentPath.empty() ? node.name() : parentPath + "/" + node.name();
     const bool visible = parentVisible && node.active;
     const IntRect r = mapping.ToPixelRect(WorldRectOf(node));
@@ -58,13 +63,27 @@ void AddNodes(const Node& node, const std::string& parentPath, bool parentVisibl
                {"path", path},
                {"active", node.active},
                {"visible", visible},
-               {"rect", {r.x, r.y, r.w, r.h}},
+               {"rect", RectJson(r)},
                {"text", node.text ? json(node.text->text) : json(nullptr)},
                {"picture",
                 node.image && node.image->sprite ? json(node.image->sprite->path) : json(nullptr)}};
     if (node.button) entry["interactable"] = node.button->interactable;
+    if (node.text) {
+        // Where its lines are drawn, which a best-fit text's box may be much
+        // larger than; null when nothing is drawn.
+        const IntRect lines = measure.DrawnLines(node, mapping);
+        entry["text_rect"] = lines.empty() ? json(nullptr) : RectJson(lines);
+        entry["font_px"] = measure.DrawnFontPixels(node, mapping);
+    }
+    if (node.image) {
+        const Color& c = node.image->color;
+        entry["image_color"] = {c.r, c.g, c.b, c.a};
+    }
+    if (node.mask) entry["mask"] = true;
     out.push_back(std::move(entry));
-    for (const auto& child : node.children()) AddNodes(*child, path, visible, mapping, out);
+    for (const auto& child : node.children()) {
+        AddNodes(*child, path, visible, mapping, measure, out);
+    }
 }
 
 const char* ConsentName(ConsentStatus status) {
@@ -130,7 +149,7 @@ json StateDump(GameApp& app) {
     json nodes = json::array();
     // The root is the scene itself: paths start at its children.
     for (const auto& child : app.engine().root().children()) {
-        AddNodes(*child, "", true, mapping, nodes);
+        AddNodes(*child, "", true, mapping, app.textMeasure(), nodes);
     }
     return {
         {"state", GameState(app.game())},

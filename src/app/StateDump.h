@@ -14,7 +14,11 @@
 //   "assets_dir":    the folder the pictures, fonts and sounds were read from
 //   "nodes":         every node in drawing order: name, path, active, visible,
 //                    rect [x, y, w, h] in window pixels (y down), text, picture,
-//                    and interactable for buttons
+//                    and interactable for buttons; text_rect for texts (the
+//                    pixels their lines are drawn on) and font_px (the pixel
+//                    size they are drawn at), image_color [r, g, b, a]
+//                    for pictures and boxes, mask for nodes that clip their
+//                    children to their rect
 // Keys are only ever added, never renamed or removed.
 
 #include <filesystem>

@@ -52,6 +52,10 @@ int WindowRunner::Run(GameApp& app) {
     window.events.pointerUp = [&engine, input](Vec2 p) {
         engine.PostEvent([input, p] { input->PointerUp(p); });
     };
+    window.events.wheel = [&engine, &app, input](Vec2 p, float notches) {
+        app.PointerUsed();
+        engine.PostEvent([input, p, notches] { input->Wheel(p, notches); });
+    };
     window.events.pause = [&](bool paused) { app.Pause(paused); };
     window.events.key = [&](std::string_view name) { app.KeyPressed(name); };
     window.events.escape = [&] { return app.CloseTopScreen(); };

@@ -2,6 +2,7 @@
 // screens, the review and more-games links, the version and, when they are
 // of use, the privacy options and the notification settings.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -37,18 +38,39 @@ void ButtonLabel(Node& button, std::string_view name, std::string_view text, int
     Outline(Label(button, name, text, fontSize, kWhite, size, at));
 }
 
-// Ours, beside "Reduce Motion" and made as it is: the quick-spin switch,
-// green while on.
-void AddQuickSpinSwitch(Game& game, Node& popup, Vec3 at) {
-    const auto look = [&game] { return game.quickSpin ? "Images/bt_green" : "Images/bt_gray"; };
-    Node& quick = Button(popup, "Quick Spin Button", look(), {240, 50}, at, nullptr);
-    ButtonLabel(quick, "Quick Spin Button Label", "Quick Spin", 30, {240, 50}, {0, 3, 0});
-    quick.button->clickListeners.push_back([&game, &quick, look, life = quick.lifetime()] {
-        if (life.expired()) return;
-        game.PlaySound(game.buttonSound, 1.0f, 0.0);
-        game.SetQuickSpin(!game.quickSpin);
-        quick.image->sprite = Game::LoadSprite(look());
-    });
+// Our own buttons go on a tab of the panel's picture standing on its top
+// edge, left of the close button: one row, every button of one size with its
+// label at one size, spread by how many there are (three fit). The tab's
+// bottom frame lies on the panel's top frame, so the two read as one popup.
+constexpr Vec2 kTabButton{140, 46};
+constexpr float kTabGap = 8;
+constexpr int kTabLabelSize = 21;
+constexpr float kPopupFrame = 14;   // the gold frame of "Images/popup_empty"
+constexpr float kTabInside = 6;     // between the frame and the buttons
+constexpr float kTabCentreX = -16;  // as far from the panel's left edge as from the close button
+
+Node& TabButton(Node& tab, std::string_view name, std::string_view file, std::string_view label,
+                Game::Callback click) {
+    Node& b = Button(tab, name, file, kTabButton, {0, 0, 0}, std::move(click));
+    ButtonLabel(b, std::string(name) + " Label", label, kTabLabelSize,
+                {kTabButton.x - 8, kTabButton.y}, {0, 2, 0});
+    return b;
+}
+
+// Sizes the tab to its buttons and puts it on the top edge of a panel
+// `panelHeight` high; the buttons left to right in the order they were added.
+void PlaceSettingsTab(Node& tab, float panelHeight) {
+    const auto& buttons = tab.children();
+    const float n = static_cast<float>(buttons.size());
+    const float row = n * kTabButton.x + std::max(0.0f, n - 1) * kTabGap;
+    const float inside = kPopupFrame + kTabInside;
+    tab.size = {row + 2 * inside, kTabButton.y + 2 * inside};
+    tab.localPosition = {kTabCentreX, panelHeight * 0.5f - kPopupFrame + tab.size.y * 0.5f, 0};
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const float x =
+            -row * 0.5f + kTabButton.x * 0.5f + static_cast<float>(i) * (kTabButton.x + kTabGap);
+        buttons[i]->localPosition = {x, 0, 0};
+    }
 }
 
 }  // namespace
@@ -152,25 +174,32 @@ void Game::ShowInfo() {
         ButtonLabel(bell, "Notifications Label", "Notifications", 30, {240, 50}, {0, 3, 0});
     }
 
-    // Ours, above the panel: the pay table, calmer motion and quick spin.
-    Node& payTable = Button(popup, "Pay Table Button", "Images/bt_blue", {240, 50},
-                            {-150, 455, 0}, [this] {
-                                PlaySound(buttonSound, 1.0f, 0.0);
-                                ShowPayTable();
-                            });
-    ButtonLabel(payTable, "Pay Table Button Label", "Pay Table", 30, {240, 50}, {0, 3, 0});
-    Node& calm = Button(popup, "Reduce Motion", reduceMotion ? "Images/bt_green" : "Images/bt_gray",
-                        {240, 50}, {100, 455, 0}, nullptr);
-    ButtonLabel(calm, "Reduce Motion Label", "Reduce Motion", 30, {240, 50}, {0, 3, 0});
+    // Ours, on the tab along the top: the pay table, calmer motion and quick spin.
+    Node& tab = popup.AddChild(
+        CreateImage("Settings Tab", "Images/popup_empty", {1, 1}, kWhite, DrawMode::Sliced));
+    TabButton(tab, "Pay Table Button", "Images/bt_blue", "Pay Table", [this] {
+        PlaySound(buttonSound, 1.0f, 0.0);
+        ShowPayTable();
+    });
+    Node& calm =
+        TabButton(tab, "Reduce Motion", reduceMotion ? "Images/bt_green" : "Images/bt_gray",
+                  "Reduce Motion", nullptr);
     calm.button->clickListeners.push_back([this, &calm, life = calm.lifetime()] {
         if (life.expired()) return;
         PlaySound(buttonSound, 1.0f, 0.0);
         SetReduceMotion(!reduceMotion);
         calm.image->sprite = LoadSprite(reduceMotion ? "Images/bt_green" : "Images/bt_gray");
     });
-    // One row under it.
-    AddQuickSpinSwitch(*this, popup,
-                       {calm.localPosition.x, calm.localPosition.y - 55, calm.localPosition.z});
+    // Ours, beside it and made as it is: the quick-spin switch, green while on.
+    const auto quickLook = [this] { return quickSpin ? "Images/bt_green" : "Images/bt_gray"; };
+    Node& quick = TabButton(tab, "Quick Spin Button", quickLook(), "Quick Spin", nullptr);
+    quick.button->clickListeners.push_back([this, &quick, quickLook, life = quick.lifetime()] {
+        if (life.expired()) return;
+        PlaySound(buttonSound, 1.0f, 0.0);
+        SetQuickSpin(!quickSpin);
+        quick.image->sprite = LoadSprite(quickLook());
+    });
+    PlaceSettingsTab(tab, popup.size.y);
 }
 
 void Game::SetReduceMotion(bool on) {

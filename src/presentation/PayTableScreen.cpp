@@ -25,8 +25,10 @@ constexpr Vec2 kPanelSize{600, 960};
 constexpr float kFirstRowY = 318.0f;
 constexpr float kRowStep = 49.0f;
 constexpr Vec2 kSymbolSize{78, 37};  // the reel cells' 170 x 80, scaled down
-constexpr std::array<float, 3> kSymbolX{-255.0f, -172.0f, -89.0f};
-constexpr std::array<float, 2> kPayoutX{178.0f, 258.0f};
+constexpr std::array<float, 3> kSymbolX{-249.0f, -167.0f, -85.0f};  // off the frame too
+// The payouts' columns, their numbers clear of the panel's gold frame (14
+// units inside its edge at 300) at the widest, "12,500".
+constexpr std::array<float, 2> kPayoutX{164.0f, 242.0f};
 
 // Every text of the screen is outlined, as on the settings popup.
 Node& Label(Node& parent, std::string_view name, std::string_view text, int fontSize,
@@ -65,7 +67,9 @@ void Game::ShowPayTable() {
     panel.localPosition = {centre.x, centre.y, 0};
     Node& shut = panel.AddChild(CreateButton("Pay Table Close Button", "Images/bt_close", {},
                                              close, "", ""));
-    shut.localPosition = {kPanelSize.x / 2, kPanelSize.y / 2, 0};
+    // On the corner but a little in: the panel is nearly as wide as a phone,
+    // and the whole button stays on the screen.
+    shut.localPosition = {kPanelSize.x / 2 - 18, kPanelSize.y / 2 - 18, 0};
 
     Label(panel, "Pay Table Title", "PAY TABLE", 44, kGold, {400, 60}, {0, 420, 0});
     Label(panel, "Pay Table Bet 1", "BET 1", 22, kWhite, {80, 30}, {kPayoutX[0], 366, 0});
@@ -87,7 +91,7 @@ void Game::ShowPayTable() {
                 "Images/item_" + std::to_string(line.symbols[reel]), kSymbolSize, DrawMode::Simple));
             cell.localPosition = {kSymbolX[reel], y, 0};
         }
-        Label(panel, prefix + " Name", line.name, 20, kWhite, {170, 44}, {-40 + 85, y, 0},
+        Label(panel, prefix + " Name", line.name, 20, kWhite, {160, 44}, {-38 + 80, y, 0},
               TextAnchor::MiddleLeft);
         for (int bet = 0; bet < 2; ++bet) {
             Label(panel, prefix + " Bet " + std::to_string(bet + 1),

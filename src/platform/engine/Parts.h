@@ -68,6 +68,10 @@ struct TextPart {
     TextAnchor anchor = TextAnchor::UpperLeft;
     float lineSpacing = 1.0f;
     bool catchesInput = false;
+    // Lines break at spaces to fit the node's width (a node of no width
+    // breaks only at "\n"). Off: only at "\n", and best fit shrinks a long
+    // line instead.
+    bool wrap = true;
 };
 
 // The text drawn again at distance (1, -1) in `color`.

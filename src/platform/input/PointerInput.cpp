@@ -1,10 +1,12 @@
 #include "platform/input/PointerInput.h"
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
 #include "platform/engine/Geometry.h"
 #include "platform/engine/Node.h"
+#include "platform/input/ScrollView.h"
 
 namespace vornel {
 
@@ -55,6 +57,12 @@ void PointerInput::PointerDown(Vec2 point) {
     if (Node* previous = pressed(); previous != nullptr && previous->button) {
         previous->button->pressed = false;  // pressed again without a release in between
     }
+    Node* hit = HitTest(root_, point);
+    dragView_ = hit != nullptr ? ScrollView::Around(*hit) : nullptr;
+    dragLife_ = dragView_ != nullptr ? dragView_->node().lifetime() : std::weak_ptr<const void>{};
+    dragStart_ = point;
+    dragOffset_ = dragView_ != nullptr ? dragView_->offset() : 0.0f;
+    dragging_ = false;
     pressed_ = PressTarget(root_, point);
     life_ = pressed_ != nullptr ? pressed_->lifetime() : std::weak_ptr<const void>{};
     if (pressed_ == nullptr) return;
@@ -67,12 +75,31 @@ void PointerInput::PointerDown(Vec2 point) {
 }
 
 void PointerInput::PointerMove(Vec2 point) {
+    if (dragView_ != nullptr && !dragLife_.expired()) {
+        // y is up: a pointer moving up pulls the list up, towards its end.
+        const float along = point.y - dragStart_.y;
+        if (!dragging_ && std::abs(along) > kDragSlop) {
+            dragging_ = true;
+            if (Node* node = pressed(); node != nullptr && node->button) {
+                node->button->pressed = false;
+            }
+            pressed_ = nullptr;
+            life_.reset();
+        }
+        if (dragging_) {
+            dragView_->ScrollTo(dragOffset_ + along);
+            return;
+        }
+    }
     Node* node = pressed();
     if (node == nullptr || !node->button) return;
     node->button->pressed = node->button->interactable && PressTarget(root_, point) == node;
 }
 
 void PointerInput::PointerUp(Vec2 point) {
+    dragView_ = nullptr;
+    dragLife_.reset();
+    dragging_ = false;
     Node* node = pressed();
     const std::weak_ptr<const void> life = life_;
     pressed_ = nullptr;
@@ -94,6 +121,13 @@ void PointerInput::PointerUp(Vec2 point) {
     for (const auto& listener : listeners) {
         if (life.expired()) return;
         if (listener) listener();
+    }
+}
+
+void PointerInput::Wheel(Vec2 point, float notches) {
+    Node* hit = HitTest(root_, point);
+    if (ScrollView* view = hit != nullptr ? ScrollView::Around(*hit) : nullptr) {
+        view->ScrollBy(-notches * ScrollView::kWheelStep);
     }
 }
 

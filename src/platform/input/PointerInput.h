@@ -12,6 +12,7 @@
 namespace vornel {
 
 class Node;
+class ScrollView;
 
 class PointerInput {
   public:
@@ -19,8 +20,16 @@ class PointerInput {
 
     void PointerDown(Vec2 point);
     // Keeps the pressed look only while the pointer stays over the pressed node.
+    // Over a scroll view, a move of more than kDragSlop up or down drags the
+    // list instead: the press then clicks nothing.
     void PointerMove(Vec2 point);
     void PointerUp(Vec2 point);
+    // The wheel turned over `point`: `notches` up (positive) scroll the list
+    // there back towards its start, down towards its end.
+    void Wheel(Vec2 point, float notches);
+
+    // How far the pointer goes before a press becomes a drag, in design units.
+    static constexpr float kDragSlop = 12.0f;
 
     // The topmost node at `point` that catches the pointer (an image, unless it
     // opted out; a text only when it opted in), or none. Drawing order decides:
@@ -40,6 +49,12 @@ class PointerInput {
     Node& root_;
     Node* pressed_ = nullptr;
     std::weak_ptr<const void> life_;  // the pressed node's: it may be destroyed before the release
+    // The list under the press, while the pointer is down.
+    ScrollView* dragView_ = nullptr;
+    std::weak_ptr<const void> dragLife_;
+    Vec2 dragStart_;
+    float dragOffset_ = 0.0f;
+    bool dragging_ = false;
 };
 
 }  // namespace vornel

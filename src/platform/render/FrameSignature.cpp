@@ -101,6 +101,7 @@ void AddOwn(Digest& d, const Node& node, std::vector<std::shared_ptr<const void>
         AddColor(d, t.color);
         d.Add(t.anchor);
         d.Add(t.lineSpacing);
+        d.Add(t.wrap);
     }
     if (node.button) {
         const ButtonPart& b = *node.button;

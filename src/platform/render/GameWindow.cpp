@@ -277,6 +277,17 @@ bool GameWindow::PumpEvents(float orthographicSize) {
                 s.mouseDown = false;
                 send(events.pointerUp, fromMouse(e.button.x, e.button.y));
                 break;
+            case SDL_MOUSEWHEEL: {
+                if (e.wheel.which == SDL_TOUCH_MOUSEID || !events.wheel) break;
+                float notches = e.wheel.preciseY;
+                if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+                int x = 0, y = 0;
+                SDL_GetMouseState(&x, &y);
+                if (const Vec2 p = fromMouse(x, y); inside(p) && notches != 0.0f) {
+                    events.wheel(mapping.ToDesign(p), notches);
+                }
+                break;
+            }
             case SDL_FINGERDOWN:
                 if (s.finger || s.mouseDown) break;
                 if (const Vec2 p = fromFinger(e.tfinger.x, e.tfinger.y); inside(p)) {

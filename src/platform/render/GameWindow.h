@@ -26,6 +26,9 @@ struct WindowEvents {
     std::function<void(Vec2)> pointerDown;
     std::function<void(Vec2)> pointerMove;  // only while down
     std::function<void(Vec2)> pointerUp;
+    // The mouse's wheel turned over a point, in design units: notches up
+    // (away from the player) are positive, fractions for a smooth wheel.
+    std::function<void(Vec2, float)> wheel;
     // True when the window loses the focus or is minimised, false when it is
     // back; called on changes only.
     std::function<void(bool)> pause;

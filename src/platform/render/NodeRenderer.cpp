@@ -516,8 +516,9 @@ IntRect NodeRenderer::OwnPixels(const Node& node, const WorldTransform& t) {
     }
     if (node.text) {
         const float uy = mapping_.pixelsPerUnit * std::abs(t.scale.y);
-        pixels = pixels.Union(text_->Extent(*node.text, node.outline ? &*node.outline : nullptr,
-                                            px, node.size.x > 0.0f, uy, OutlineOffset(node, t)));
+        pixels = pixels.Union(text_->Extent(*node.text, node.outline ? &*node.outline : nullptr, px,
+                                            node.size.x > 0.0f && node.text->wrap, uy,
+                                            OutlineOffset(node, t)));
     }
     return pixels;
 }
@@ -1200,15 +1201,15 @@ Vec2 NodeRenderer::OutlineOffset(const Node& node, const WorldTransform& t) cons
 
 void NodeRenderer::DrawText(const Node& node, const WorldTransform& t, const IntRect& px) {
     const float uy = mapping_.pixelsPerUnit * std::abs(t.scale.y);
-    text_->Draw(*node.text, node.outline ? &*node.outline : nullptr, px, node.size.x > 0.0f, uy,
-                OutlineOffset(node, t));
+    text_->Draw(*node.text, node.outline ? &*node.outline : nullptr, px,
+                node.size.x > 0.0f && node.text->wrap, uy, OutlineOffset(node, t));
 }
 
 int NodeRenderer::DrawnFontSize(const Node& node, const ScreenMapping& mapping) {
     if (!node.text) return 0;
     const WorldTransform t = WorldTransformOf(node);
     const IntRect px = mapping.ToPixelRect(t.Rect(node));
-    return text_->DrawnFontSize(*node.text, px, node.size.x > 0.0f,
+    return text_->DrawnFontSize(*node.text, px, node.size.x > 0.0f && node.text->wrap,
                                 mapping.pixelsPerUnit * std::abs(t.scale.y));
 }
 

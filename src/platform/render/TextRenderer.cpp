@@ -477,6 +477,25 @@ IntRect Placed(int w, int h, const IntRect& rect, TextAnchor anchor) {
 
 }  // namespace
 
+IntRect TextRenderer::Lines(const TextPart& text, const IntRect& rect, bool wraps,
+                            float unitPixels) {
+    if (text.text.empty() || text.color.a <= 0.0f) return {};
+    const int size = DrawnFontSize(text, rect, wraps, unitPixels);
+    const Size lines =
+        LinesSize(text, PixelSize(size, unitPixels), wraps ? std::max(rect.w, 1) : 0);
+    if (lines.width <= 0) return {};
+    return Placed(lines.width, lines.height, rect, text.anchor);
+}
+
+TextRenderer::Size TextRenderer::LinesSize(const TextPart& text, int pixels, int wrapWidth) {
+    const auto files = catalog_.FindFont(text.font);
+    if (!files) return {};
+    Fonts* fonts = OpenFonts(*files, pixels);
+    if (fonts == nullptr) return {};
+    const Layout layout = LayoutText(text.text, *fonts, wrapWidth, text.lineSpacing);
+    return {layout.width, layout.height};
+}
+
 IntRect TextRenderer::Extent(const TextPart& text, const OutlinePart* outline,
                              const IntRect& rect, bool wraps, float unitPixels,
                              Vec2 outlineOffset) {

@@ -28,6 +28,8 @@ class TextRenderer {
     TextRenderer(const TextRenderer&) = delete;
     TextRenderer& operator=(const TextRenderer&) = delete;
 
+    // `renderer` may be none for a renderer that only measures (Lines,
+    // LinesSize, DrawnFontSize).
     // Draws `text` into `rect` (pixels). `unitPixels` is how many pixels one
     // design unit of font size takes at this node; `outlineOffset` is in
     // pixels. Without `wraps` the lines break only at "\n".
@@ -39,6 +41,19 @@ class TextRenderer {
     // draw nothing.
     IntRect Extent(const TextPart& text, const OutlinePart* outline, const IntRect& rect,
                    bool wraps, float unitPixels, Vec2 outlineOffset);
+
+    // Where Draw would put the text's lines with the same arguments (the
+    // outline's shadow aside), laid out without drawing: it needs no
+    // renderer. Empty when it would draw nothing.
+    IntRect Lines(const TextPart& text, const IntRect& rect, bool wraps, float unitPixels);
+    // The width of the widest line and the height of all of them, in pixels,
+    // at `pixels` per em and wrapped at `wrapWidth` pixels (0: only at "\n");
+    // (0, 0) when the font cannot be opened.
+    struct Size {
+        int width = 0;
+        int height = 0;
+    };
+    Size LinesSize(const TextPart& text, int pixels, int wrapWidth);
 
     // The font size, in design units, the text is drawn at: its own, or with
     // best fit the largest from min(fontSize, bestFitMaxSize) down to

@@ -1,5 +1,6 @@
 #include "platform/services/ads/DemoAdScreens.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -7,6 +8,7 @@
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Node.h"
+#include "platform/engine/TextMetrics.h"
 #include "platform/services/LinkOpener.h"
 #include "platform/services/ui/SystemUi.h"
 
@@ -49,10 +51,11 @@ Node& AddPicture(Node& parent, const char* name, const SpriteRef& sprite, Vec2 s
     return parent.AddChild(std::move(node));
 }
 
-Node& AddBadge(Node& parent, Vec2 at) {
-    Node& badge = AddBox(parent, "Ad Badge", {56.0f, 32.0f}, at, kBadge);
-    AddText(badge, "Label", "Ad", 22, {0.1f, 0.1f, 0.1f, 1.0f}, {50.0f, 30.0f},
-            TextAnchor::MiddleCenter, {0, 0});
+// The yellow "Ad" tag, `height` high.
+Node& AddBadge(Node& parent, Vec2 at, float height) {
+    Node& badge = AddBox(parent, "Ad Badge", {height * 1.8f, height}, at, kBadge);
+    AddText(badge, "Label", "Ad", static_cast<int>(height * 0.7f), {0.1f, 0.1f, 0.1f, 1.0f},
+            {height * 1.6f, height}, TextAnchor::MiddleCenter, {0, 0});
     return badge;
 }
 
@@ -120,68 +123,98 @@ class AdCountdown final : public Behaviour {
 }  // namespace
 
 DemoAdScreens::DemoAdScreens(Engine& engine, Node& bannerLayer, Node& overlay,
-                             std::function<Vec2()> windowSize, LinkOpener* links,
-                             std::string houseAdUrl, SpriteRef promoPicture)
+                             system_ui::ScreenAreaSource area, TextMetrics& metrics,
+                             LinkOpener* links, std::string houseAdUrl, SpriteRef promoPicture)
     : engine_(engine),
       bannerLayer_(bannerLayer),
       overlay_(overlay),
-      windowSize_(std::move(windowSize)),
+      area_(std::move(area)),
+      metrics_(metrics),
       links_(links),
       houseAdUrl_(std::move(houseAdUrl)),
       promo_(std::move(promoPicture)) {}
 
 void DemoAdScreens::ShowConsentForm(std::optional<bool> current,
                                     std::function<void(bool consent)> answer) {
-    const Vec2 window = windowSize_();
-    Node& screen = OpenScreen(overlay_, "Consent Form", window);
-    const Vec2 size{std::min(560.0f, window.x - 40.0f), 480.0f};
-    Node& panel = AddBox(screen, "Consent Panel", size, {0, 0}, kSurface);
-    const float inner = size.x - 60.0f;
-    AddPicture(panel, "Icon", promo_, {72, 72}, {0, size.y * 0.5f - 70.0f});
-    AddText(panel, "Title", "Vornel Slots asks for your consent to use your personal data", 30,
-            kText, {inner, 80.0f}, TextAnchor::MiddleCenter, {0, size.y * 0.5f - 160.0f});
-    AddText(panel, "Body",
-            "We and our partners use data such as your device's advertising id to show ads that "
-            "suit you and to measure them. You can change your choice at any time under Privacy "
-            "Options in the game's settings.",
-            22, kSecondaryText, {inner, 130.0f}, TextAnchor::UpperLeft, {0, -5.0f});
+    const ScreenArea area = area_();
+    Node& screen = OpenScreen(overlay_, "Consent Form", area.window);
+    const float width = std::min(560.0f, area.safe.size.x - 40.0f);
+    Node& panel = AddBox(screen, "Consent Panel", {width, 0.0f}, area.safe.centre, kSurface);
+    const float inner = width - 60.0f;
+    Column column(panel, metrics_, inner, 0.0f, 28.0f);
+    AddPicture(panel, "Icon", promo_, {72, 72}, {0.0f, column.Block(72.0f)});
+    column.Gap(16.0f);
+    column.Text("Title", "Vornel Slots asks for your consent to use your personal data", 30, kText,
+                TextAnchor::UpperCenter);
+    column.Gap(14.0f);
+    column.Text("Body",
+                "We and our partners use data such as your device's advertising id to show ads "
+                "that suit you and to measure them. You can change your choice at any time under "
+                "Privacy Options in the game's settings.",
+                22, kSecondaryText);
     if (current) {
-        AddText(panel, "Current Choice",
-                std::string("Your choice now: ") + (*current ? "Consent" : "Do Not Consent"), 22,
-                kAccent, {inner, 34.0f}, TextAnchor::MiddleLeft, {0, -95.0f});
+        column.Gap(12.0f);
+        column.Text("Current Choice",
+                    std::string("Your choice now: ") + (*current ? "Consent" : "Do Not Consent"),
+                    22, kAccent);
     }
+    column.Gap(26.0f);
     auto reply = [this, &screen, answer = std::move(answer),
                   life = screen.lifetime()](bool consent) {
         if (life.expired()) return;
         if (answer) answer(consent);
         engine_.DestroyNow(screen);
     };
-    const float y = -size.y * 0.5f + 55.0f;
+    const float y = column.Block(70.0f);
     AddButton(panel, "Do Not Consent", "Do Not Consent", {inner * 0.5f - 8.0f, 70.0f},
               {-inner * 0.25f - 4.0f, y}, kAccentSoft, kAccent, [reply] { reply(false); });
     AddButton(panel, "Consent", "Consent", {inner * 0.5f - 8.0f, 70.0f}, {inner * 0.25f + 4.0f, y},
               kAccent, kWhite, [reply] { reply(true); });
+    column.Finish(26.0f);
 }
 
 void DemoAdScreens::ShowBanner(float height) {
     HideBanner();
-    const Vec2 window = windowSize_();
-    Node& banner = AddBox(bannerLayer_, kBannerName, {window.x, height},
-                          {0, -window.y * 0.5f + height * 0.5f}, {0.10f, 0.08f, 0.20f, 1.0f});
-    const float left = -window.x * 0.5f;
-    AddBox(banner, "Top Line", {window.x, 2.0f}, {0, height * 0.5f - 1.0f}, kBadge);
-    AddPicture(banner, "Icon", promo_, {height * 0.8f, height * 0.8f}, {left + height * 0.55f, 0});
-    AddText(banner, "Headline", "Dorvik Games: more free slot machines", 26, kWhite,
-            {window.x - height * 1.2f - 200.0f, height * 0.5f}, TextAnchor::MiddleLeft,
-            {left + height * 1.1f + (window.x - height * 1.2f - 200.0f) * 0.5f, height * 0.15f});
-    AddText(banner, "Body", "No purchase needed. Tap to see them.", 18, {0.8f, 0.8f, 0.9f, 1.0f},
-            {window.x - height * 1.2f - 200.0f, height * 0.35f}, TextAnchor::MiddleLeft,
-            {left + height * 1.1f + (window.x - height * 1.2f - 200.0f) * 0.5f, -height * 0.25f});
-    AddBadge(banner, {window.x * 0.5f - 160.0f, height * 0.25f});
-    AddButton(banner, "Open", "Open", {110.0f, height * 0.6f}, {window.x * 0.5f - 70.0f, 0}, kBadge,
-              {0.1f, 0.1f, 0.1f, 1.0f}, [this] {
-                  if (links_ != nullptr) links_->Open(houseAdUrl_);
-              });
+    const ScreenArea area = area_();
+    const float width = area.safe.size.x;
+    Node& banner = AddBox(bannerLayer_, kBannerName, {width, height},
+                          {area.safe.centre.x, area.safe.bottom() + height * 0.5f},
+                          {0.10f, 0.08f, 0.20f, 1.0f});
+    AddBox(banner, "Top Line", {width, 2.0f}, {0, height * 0.5f - 1.0f}, kBadge);
+    // Across the band, left to right: the icon, the two lines of text, the
+    // "Ad" badge and "Open", all sized by the band's height (50 to 90 dp),
+    // the texts on one line each, shrunk to the room left for them.
+    const float pad = std::max(8.0f, height * 0.12f);
+    const float left = -width * 0.5f;
+    const float icon = std::min(height * 0.78f, 72.0f);
+    AddPicture(banner, "Icon", promo_, {icon, icon}, {left + pad + icon * 0.5f, 0});
+    const Vec2 open{std::clamp(height * 1.5f, 110.0f, 140.0f), std::min(height * 0.6f, 64.0f)};
+    const float openX = width * 0.5f - pad - open.x * 0.5f;
+    AddButton(banner, "Open", "Open", open, {openX, 0}, kBadge, {0.1f, 0.1f, 0.1f, 1.0f}, [this] {
+        if (links_ != nullptr) links_->Open(houseAdUrl_);
+    });
+    const float badgeHeight = std::clamp(height * 0.32f, 24.0f, 30.0f);
+    const float badgeX = openX - open.x * 0.5f - 10.0f - badgeHeight * 0.9f;
+    AddBadge(banner, {badgeX, 0}, badgeHeight);
+    const float textLeft = left + pad + icon + 12.0f;
+    const float textWidth = badgeX - badgeHeight * 0.9f - 12.0f - textLeft;
+    // The headline as large as the band and its room allow, the body smaller.
+    const char* headlineText = "Dorvik Games: more free slot machines";
+    int headlineSize = static_cast<int>(std::clamp(height * 0.36f, 20.0f, 28.0f));
+    const float headlineWidth = Measure(metrics_, headlineText, headlineSize, 0.0f).x;
+    if (headlineWidth > textWidth && headlineWidth > 0.0f) {
+        headlineSize = std::max(8, static_cast<int>(headlineSize * textWidth / headlineWidth));
+    }
+    const int bodySize =
+        std::min(static_cast<int>(std::clamp(height * 0.26f, 15.0f, 21.0f)), headlineSize * 4 / 5);
+    const float headline = Measure(metrics_, "Ag", headlineSize, 0.0f).y;
+    const float body = Measure(metrics_, "Ag", bodySize, 0.0f).y;
+    const float top = (headline + body) * 0.5f;  // of the pair, centred in the band
+    AddLine(banner, metrics_, "Headline", headlineText, headlineSize, kWhite, textWidth,
+            TextAnchor::MiddleLeft, {textLeft + textWidth * 0.5f, top - headline * 0.5f});
+    AddLine(banner, metrics_, "Body", "No purchase needed. Tap to see them.", bodySize,
+            {0.8f, 0.8f, 0.9f, 1.0f}, textWidth, TextAnchor::MiddleLeft,
+            {textLeft + textWidth * 0.5f, top - headline - body * 0.5f});
 }
 
 void DemoAdScreens::HideBanner() {
@@ -194,46 +227,55 @@ bool DemoAdScreens::bannerShown() const {
 }
 
 void DemoAdScreens::ShowFullScreen(FullScreenAd ad) {
-    const Vec2 window = windowSize_();
+    const ScreenArea area = area_();
     const Look look = LookOf(ad.network);
     const char* name = ad.network == DemoNetwork::Primary
                            ? (ad.rewarded ? "Rewarded Ad" : "Interstitial Ad")
                            : (ad.rewarded ? "Rewarded Video Ad" : "Video Ad");
-    Node& page = OpenScreen(overlay_, name, window, look.background);
-    const float top = window.y * 0.5f;
-    const float width = std::min(window.x, 640.0f);
+    Node& page = OpenScreen(overlay_, name, area.window, look.background);
+    // The page fills the window; what is on it stays in the safe area: the
+    // row of the badge, the network and "Close Ad" along its top, the rest
+    // around its middle.
+    const float width = std::min(area.safe.size.x, 640.0f);
+    const float x = area.safe.centre.x;
+    const float top = area.safe.top() - 44.0f;
+    const float middle = area.safe.centre.y;
 
-    AddBadge(page, {-width * 0.5f + 50.0f, top - 40.0f});
-    AddText(page, "Network", look.network, 24, look.accent, {300.0f, 36.0f}, TextAnchor::MiddleLeft,
-            {-width * 0.5f + 240.0f, top - 40.0f});
+    AddBadge(page, {x - width * 0.5f + 50.0f, top}, 32.0f);
+    const Vec2 closeSize{170.0f, 60.0f};
+    const float closeX = x + width * 0.5f - 20.0f - closeSize.x * 0.5f;
+    const float networkLeft = x - width * 0.5f + 92.0f;
+    const float networkWidth = closeX - closeSize.x * 0.5f - 16.0f - networkLeft;
+    AddLine(page, metrics_, "Network", look.network, 24, look.accent, networkWidth,
+            TextAnchor::MiddleLeft, {networkLeft + networkWidth * 0.5f, top});
 
     // The "video": a pulsing card with the promoted game.
-    Node& card = AddBox(page, "Card", {width - 80.0f, 520.0f}, {0, 90.0f}, look.panel);
+    Node& card = AddBox(page, "Card", {width - 80.0f, 520.0f}, {x, middle + 90.0f}, look.panel);
     Node& pulse = AddPicture(card, "Promo", promo_, {220, 220}, {0, 110.0f});
-    AddText(card, "Headline",
+    AddLine(card, metrics_, "Headline",
             ad.rewarded ? "Watch to the end for free credits" : "Spin more, win more", 36,
-            look.text, {width - 140.0f, 60.0f}, TextAnchor::MiddleCenter, {0, -50.0f});
-    AddText(card, "Body", "Dorvik Games: free slot machines, no purchase needed.", 24, look.accent,
-            {width - 140.0f, 40.0f}, TextAnchor::MiddleCenter, {0, -110.0f});
+            look.text, width - 140.0f, TextAnchor::MiddleCenter, {0, -50.0f});
+    AddLine(card, metrics_, "Body", "Dorvik Games: free slot machines, no purchase needed.", 24,
+            look.accent, width - 140.0f, TextAnchor::MiddleCenter, {0, -110.0f});
     const float barWidth = width - 140.0f;
     AddBox(card, "Progress Track", {barWidth, 10.0f}, {0, -200.0f}, {1, 1, 1, 0.2f});
     Node& bar = AddBox(card, "Progress", {0.0f, 10.0f}, {-barWidth * 0.5f, -200.0f}, look.accent);
-    Node& countdown = AddText(page, "Countdown", "", 30, look.text, {width - 80.0f, 50.0f},
-                              TextAnchor::MiddleCenter, {0, -230.0f});
+    Node& countdown = AddLine(page, metrics_, "Countdown", "", 30, look.text, width - 80.0f,
+                              TextAnchor::MiddleCenter, {x, middle - 230.0f});
 
-    AddButton(page, "Learn More", "Learn More", {260.0f, 80.0f}, {0, -330.0f}, look.accent,
+    AddButton(page, "Learn More", "Learn More", {260.0f, 80.0f}, {x, middle - 330.0f}, look.accent,
               {0.05f, 0.05f, 0.08f, 1.0f}, [this] {
                   if (links_ != nullptr) links_->Open(houseAdUrl_);
               });
     auto onClose = std::move(ad.onClose);
     std::shared_ptr<bool> ended = std::make_shared<bool>(false);
-    Node& close = AddButton(page, "Close Ad", "Close Ad", {170.0f, 60.0f},
-                            {width * 0.5f - 105.0f, top - 40.0f}, {1, 1, 1, 0.15f}, look.text,
-                            [this, &page, ended, onClose, life = page.lifetime()] {
-                                if (life.expired()) return;
-                                engine_.DestroyNow(page);
-                                if (onClose) onClose(*ended);
-                            });
+    Node& close =
+        AddButton(page, "Close Ad", "Close Ad", closeSize, {closeX, top}, {1, 1, 1, 0.15f},
+                  look.text, [this, &page, ended, onClose, life = page.lifetime()] {
+                      if (life.expired()) return;
+                      engine_.DestroyNow(page);
+                      if (onClose) onClose(*ended);
+                  });
     // An interstitial can be closed once its countdown is over; a rewarded
     // video at any time, for nothing before its end.
     close.active = ad.rewarded;

@@ -19,24 +19,29 @@
 
 #include "platform/engine/Math.h"
 #include "platform/engine/Parts.h"
+#include "platform/services/ui/SystemUi.h"
 
 namespace vornel {
 
 class Engine;
 class LinkOpener;
 class Node;
+class TextMetrics;
 
 enum class DemoNetwork { Primary, Second };
 
 class DemoAdScreens {
   public:
+    // `area`: the window and its safe area in design units when a screen
+    // opens; `metrics` measures the texts the screens lay out.
     DemoAdScreens(Engine& engine, Node& bannerLayer, Node& overlay,
-                  std::function<Vec2()> windowSize, LinkOpener* links, std::string houseAdUrl,
-                  SpriteRef promoPicture);
+                  system_ui::ScreenAreaSource area, TextMetrics& metrics, LinkOpener* links,
+                  std::string houseAdUrl, SpriteRef promoPicture);
 
     // `current`: the answer given before (the privacy options reopen the form).
     void ShowConsentForm(std::optional<bool> current, std::function<void(bool consent)> answer);
 
+    // Across the bottom of the safe area, over what the game keeps free there.
     void ShowBanner(float heightInUnits);
     void HideBanner();
     bool bannerShown() const;
@@ -56,7 +61,8 @@ class DemoAdScreens {
     Engine& engine_;
     Node& bannerLayer_;
     Node& overlay_;
-    std::function<Vec2()> windowSize_;
+    system_ui::ScreenAreaSource area_;
+    TextMetrics& metrics_;
     LinkOpener* links_;
     std::string houseAdUrl_;
     SpriteRef promo_;

@@ -146,9 +146,37 @@ PlayerNameCheck CheckPlayerName(std::string_view typed) {
     return {std::string(trimmed), {}};
 }
 
+std::size_t PlayerNameLength(std::string_view typed) {
+    const std::size_t first = typed.find_first_not_of(' ');
+    if (first == std::string_view::npos) return 0;
+    const std::string_view trimmed = typed.substr(first, typed.find_last_not_of(' ') - first + 1);
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < trimmed.size(); ++characters) {
+        const std::size_t at = i;
+        char32_t cp = 0;
+        if (!NextCodePoint(trimmed, i, cp)) i = at + 1;
+    }
+    return characters;
+}
+
+std::string TakeForPlayerName(std::string_view typed, std::string_view more) {
+    std::string text(typed);
+    for (std::size_t i = 0; i < more.size();) {
+        const std::size_t at = i;
+        char32_t cp = 0;
+        if (!NextCodePoint(more, i, cp)) i = at + 1;
+        std::string longer = text;
+        longer.append(more.substr(at, i - at));
+        // The first character that would not fit stops the rest.
+        if (PlayerNameLength(longer) > kMaxNameCharacters || longer.size() > kMaxFieldBytes) break;
+        text = std::move(longer);
+    }
+    return text.substr(typed.size());
+}
+
 LocalGamesService::LocalGamesService(Engine& engine, GamesStore& store, Node& overlay,
                                      TextInput& text, const WallClock& clock,
-                                     std::function<Vec2()> windowSize,
+                                     system_ui::ScreenAreaSource area, TextMetrics& metrics,
                                      std::vector<AchievementEntry> achievements,
                                      LocalGamesSettings settings)
     : engine_(engine),
@@ -156,7 +184,8 @@ LocalGamesService::LocalGamesService(Engine& engine, GamesStore& store, Node& ov
       overlay_(overlay),
       text_(text),
       clock_(clock),
-      windowSize_(std::move(windowSize)),
+      area_(std::move(area)),
+      metrics_(metrics),
       achievements_(std::move(achievements)),
       settings_(std::move(settings)) {}
 
@@ -242,24 +271,42 @@ void LocalGamesService::ReportProgress(const std::string& achievementId, double 
 
 void LocalGamesService::ShowSignInDialog(std::function<void(SignInStatus)> onDone) {
     prompting_ = true;
-    const Vec2 window = windowSize_();
-    Node& screen = OpenScreen(overlay_, kSignInDialogName, window);
-    const Vec2 panelSize{std::min(540.0f, window.x - 40.0f), 420.0f};
-    Node& panel = AddBox(screen, "Sign In Panel", panelSize, {0.0f, 0.0f}, kSurface);
-    const float textWidth = panelSize.x - 60.0f;
-    AddText(panel, "Title", "Sign in to Vornel Games", 34, kText, {textWidth, 50.0f},
-            TextAnchor::MiddleLeft, {0.0f, 160.0f});
-    AddText(panel, "Body", "Your wins go to the leaderboard and unlock achievements.", 22,
-            kSecondaryText, {textWidth, 60.0f}, TextAnchor::UpperLeft, {0.0f, 90.0f});
+    const ScreenArea area = area_();
+    Node& screen = OpenScreen(overlay_, kSignInDialogName, area.window);
+    const float width = std::min(540.0f, area.safe.size.x - 40.0f);
+    Node& panel = AddBox(screen, "Sign In Panel", {width, 0.0f}, area.safe.centre, kSurface);
+    const float textWidth = width - 60.0f;
+    Column column(panel, metrics_, textWidth, 0.0f, 30.0f);
+    column.Text("Title", "Sign in to Vornel Games", 34, kText);
+    column.Gap(10.0f);
+    column.Text("Body", "Your wins go to the leaderboard and unlock achievements.", 22,
+                kSecondaryText);
+    column.Gap(18.0f);
 
-    Node& field = AddBox(panel, kPlayerNameField, {textWidth, 70.0f}, {0.0f, 20.0f}, kAccentSoft);
+    Node& field = AddBox(panel, kPlayerNameField, {textWidth, 70.0f}, {0.0f, column.Block(70.0f)},
+                         kAccentSoft);
     AddBox(field, "Underline", {textWidth, 3.0f}, {0.0f, -33.5f}, kAccent);
-    Node& typed = AddText(field, "Text", "", 30, kText, {textWidth - 30.0f, 60.0f},
+    const float typedWidth = textWidth - 30.0f;
+    Node& typed = AddLine(field, metrics_, "Text", "", 30, kText, typedWidth,
                           TextAnchor::MiddleLeft, {0.0f, 0.0f});
-    Node& hint = AddText(field, "Hint", "Player name", 30, kOff, {textWidth - 30.0f, 60.0f},
-                         TextAnchor::MiddleLeft, {0.0f, 0.0f});
-    Node& message = AddText(panel, "Message", "", 22, Color{0.78f, 0.16f, 0.16f, 1.0f},
-                            {textWidth, 40.0f}, TextAnchor::MiddleLeft, {0.0f, -45.0f});
+    // The placeholder starts after the caret, which stands at the field's start.
+    const float caret = Measure(metrics_, "|", 30, 0.0f).x + 2.0f;
+    Node& hint = AddLine(field, metrics_, "Hint", "Player name", 30, kOff, typedWidth - caret,
+                         TextAnchor::MiddleLeft, {caret * 0.5f, 0.0f});
+    // The rule from the start, the count of what is typed at its end.
+    column.Gap(6.0f);
+    const Vec2 countSize{Measure(metrics_, "20/20", 20, 0.0f).x + 4.0f, 0.0f};
+    const float ruleY = column.Block(Measure(metrics_, "Ag", 20, 0.0f).y + 4.0f);
+    AddLine(panel, metrics_, "Rule", "A name of 1 to 20 characters", 20, kSecondaryText,
+            textWidth - countSize.x - 10.0f, TextAnchor::MiddleLeft,
+            {-(countSize.x + 10.0f) * 0.5f, ruleY});
+    Node& count = AddLine(panel, metrics_, "Count", "0/20", 20, kSecondaryText, countSize.x,
+                          TextAnchor::MiddleRight, {textWidth * 0.5f - countSize.x * 0.5f, ruleY});
+    column.Gap(4.0f);
+    Node& message =
+        AddLine(panel, metrics_, "Message", "", 22, kError, textWidth, TextAnchor::MiddleLeft,
+                {0.0f, column.Block(Measure(metrics_, "Ag", 22, 0.0f).y + 4.0f)});
+    column.Gap(16.0f);
 
     // The dialog's own state, shared by its callbacks; it goes with the dialog.
     struct State {
@@ -271,10 +318,12 @@ void LocalGamesService::ShowSignInDialog(std::function<void(SignInStatus)> onDon
     state->onDone = std::move(onDone);
     const std::weak_ptr<const void> life = screen.lifetime();
 
-    auto show = [&typed, &hint, &message, state, life] {
+    auto show = [&typed, &hint, &count, &message, state, life] {
         if (life.expired()) return;
         typed.text->text = state->text + "|";  // the caret
         hint.active = state->text.empty();
+        count.text->text = std::to_string(PlayerNameLength(state->text)) + "/" +
+                           std::to_string(kMaxNameCharacters);
         message.text->text.clear();
     };
     auto close = [this, &screen, state, life](SignInStatus status) {
@@ -307,8 +356,9 @@ void LocalGamesService::ShowSignInDialog(std::function<void(SignInStatus)> onDon
     TextInput::Field input;
     input.owner = life;
     input.onText = [state, show](std::string_view utf8) {
-        if (state->text.size() + utf8.size() > kMaxFieldBytes) return;
-        state->text.append(utf8);
+        const std::string taken = TakeForPlayerName(state->text, utf8);
+        if (taken.empty()) return;  // full: the name stays as it is
+        state->text += taken;
         show();
     };
     input.onKey = [state, show, submit](std::string_view key) {
@@ -324,31 +374,22 @@ void LocalGamesService::ShowSignInDialog(std::function<void(SignInStatus)> onDon
     show();
 
     const Vec2 buttonSize{170.0f, 64.0f};
-    const float y = -panelSize.y * 0.5f + 48.0f;
-    const float right = panelSize.x * 0.5f - 20.0f - buttonSize.x * 0.5f;
+    const float y = column.Block(buttonSize.y);
+    const float right = width * 0.5f - 20.0f - buttonSize.x * 0.5f;
     AddButton(panel, "Cancel", "Cancel", buttonSize, {right - buttonSize.x - 16.0f, y}, kSurface,
               kAccent, [close] { close(SignInStatus::Canceled); });
     AddButton(panel, "Sign In", "Sign In", buttonSize, {right, y}, kAccent, kWhite, submit);
+    column.Finish(16.0f);
 }
 
-Node& LocalGamesService::OpenPage(std::string_view name, std::string_view title,
-                                  float& contentTop) {
-    const Vec2 window = windowSize_();
-    Node& page = OpenScreen(overlay_, name, window, kSurface);
-    const float width = std::min(window.x, 640.0f);
-    const float top = window.y * 0.5f;
-    Node& bar = AddBox(page, "App Bar", {window.x, 110.0f}, {0.0f, top - 55.0f}, kAccent);
-    const float titleWidth = width - 56.0f - 150.0f;
-    AddText(bar, "Title", title, 36, kWhite, {titleWidth, 60.0f}, TextAnchor::MiddleLeft,
-            {-width * 0.5f + 28.0f + titleWidth * 0.5f, 0.0f});
-    AddButton(bar, "Close", "Close", {130.0f, 64.0f}, {width * 0.5f - 28.0f - 65.0f, 0.0f},
-              kAccent, kWhite, [this, &page, life = page.lifetime()] {
-                  if (!life.expired()) engine_.DestroyNow(page);
-              });
+system_ui::Page LocalGamesService::OpenPage(std::string_view name, std::string_view title) {
+    const system_ui::Page page =
+        system_ui::OpenPage(overlay_, metrics_, area_(), name, title, kSurface,
+                            [this](Node& shown) { engine_.DestroyNow(shown); });
     // Another player of this machine signs in with a name of their own.
-    AddButton(page, "Sign Out", "Sign Out", {200.0f, 64.0f},
-              {width * 0.5f - 28.0f - 100.0f, -window.y * 0.5f + 50.0f}, kSurface, kAccent,
-              [this, &page, life = page.lifetime()] {
+    AddButton(page.node, "Sign Out", "Sign Out", {200.0f, 64.0f},
+              {page.x + page.width * 0.5f - 28.0f - 100.0f, page.bottom + 50.0f}, kSurface, kAccent,
+              [this, &page = page.node, life = page.node.lifetime()] {
                   if (life.expired()) return;
                   try {
                       store_.SignOut();
@@ -360,7 +401,6 @@ Node& LocalGamesService::OpenPage(std::string_view name, std::string_view title,
                   player_.reset();
                   engine_.DestroyNow(page);
               });
-    contentTop = top - 110.0f;
     return page;
 }
 
@@ -376,51 +416,52 @@ void LocalGamesService::ShowLeaderboardUI(const std::string& leaderboardId) {
     } catch (const std::exception& e) {
         platform_log::Error(std::string("games service: cannot read the leaderboard: ") + e.what());
     }
-    float y = 0.0f;
-    Node& page = OpenPage(kLeaderboardName, settings_.leaderboardTitle, y);
-    const float width = std::min(page.size.x, 640.0f);
+    const system_ui::Page shown = OpenPage(kLeaderboardName, settings_.leaderboardTitle);
+    Node& page = shown.node;
+    const float x = shown.x;
+    const float width = shown.width;
     const float inner = width - 56.0f;
     const float rowHeight = 72.0f;
-    const float bottom = -page.size.y * 0.5f + 100.0f;
+    const float bottom = shown.bottom + 100.0f;
 
-    y -= 40.0f;
-    Node& header = AddBox(page, "Header", {width, 50.0f}, {0.0f, y}, kSurface);
+    float y = shown.top - 40.0f;
+    Node& header = AddBox(page, "Header", {width, 50.0f}, {x, y}, kSurface);
     AddText(header, "Rank", "RANK", 20, kSecondaryText, {90.0f, 40.0f}, TextAnchor::MiddleLeft,
             {-inner * 0.5f + 45.0f, 0.0f});
-    AddText(header, "Name", "PLAYER", 20, kSecondaryText, {inner - 330.0f, 40.0f},
-            TextAnchor::MiddleLeft, {-inner * 0.5f + 100.0f + (inner - 330.0f) * 0.5f, 0.0f});
-    AddText(header, "Score", "TOTAL WINS", 20, kSecondaryText, {220.0f, 40.0f},
-            TextAnchor::MiddleRight, {inner * 0.5f - 110.0f, 0.0f});
+    AddText(header, "Name", "PLAYER", 20, kSecondaryText, {inner - 270.0f, 40.0f},
+            TextAnchor::MiddleLeft, {-inner * 0.5f + 100.0f + (inner - 270.0f) * 0.5f, 0.0f});
+    AddText(header, "Score", "TOTAL WINS", 20, kSecondaryText, {160.0f, 40.0f},
+            TextAnchor::MiddleRight, {inner * 0.5f - 80.0f, 0.0f});
     y -= 25.0f + rowHeight * 0.5f;
 
     // As many rows as fit; the player's own row stays in sight at the end.
     const auto fits = static_cast<std::size_t>(std::max(1.0f, (y - bottom) / rowHeight + 0.5f));
-    std::vector<const LeaderboardRow*> shown;
+    std::vector<const LeaderboardRow*> rowsShown;
     for (const LeaderboardRow& row : rows) {
-        if (shown.size() + 1 < fits || row.profileId == *player_) shown.push_back(&row);
-        if (shown.size() >= fits) break;
+        if (rowsShown.size() + 1 < fits || row.profileId == *player_) rowsShown.push_back(&row);
+        if (rowsShown.size() >= fits) break;
     }
-    for (const LeaderboardRow* row : shown) {
+    for (const LeaderboardRow* row : rowsShown) {
         const bool mine = row->profileId == *player_;
         Node& line = AddBox(page, mine ? "Player Row" : "Row " + std::to_string(row->rank),
-                            {width, rowHeight - 4.0f}, {0.0f, y}, mine ? kAccentSoft : kSurface);
+                            {width, rowHeight - 4.0f}, {x, y}, mine ? kAccentSoft : kSurface);
         AddText(line, "Rank", std::to_string(row->rank), 30, mine ? kAccent : kText,
                 {90.0f, 50.0f}, TextAnchor::MiddleLeft, {-inner * 0.5f + 45.0f, 0.0f});
         AddText(line, "Name", mine ? row->name + "  (you)" : row->name, 28, kText,
-                {inner - 330.0f, 50.0f}, TextAnchor::MiddleLeft,
-                {-inner * 0.5f + 100.0f + (inner - 330.0f) * 0.5f, 0.0f});
+                {inner - 270.0f, 50.0f}, TextAnchor::MiddleLeft,
+                {-inner * 0.5f + 100.0f + (inner - 270.0f) * 0.5f, 0.0f});
         AddText(line, "Score", WithThousands(row->score), 30, mine ? kAccent : kText,
-                {220.0f, 50.0f}, TextAnchor::MiddleRight, {inner * 0.5f - 110.0f, 0.0f});
-        AddBox(page, "Divider", {width, 2.0f}, {0.0f, y - rowHeight * 0.5f}, kDivider);
+                {160.0f, 50.0f}, TextAnchor::MiddleRight, {inner * 0.5f - 80.0f, 0.0f});
+        AddBox(page, "Divider", {width, 2.0f}, {x, y - rowHeight * 0.5f}, kDivider);
         y -= rowHeight;
     }
-    if (shown.empty()) {
-        AddText(page, "Empty", "No scores yet: win a spin to get on the board.", 24,
-                kSecondaryText, {inner, 50.0f}, TextAnchor::MiddleLeft, {0.0f, y});
+    if (rowsShown.empty()) {
+        AddText(page, "Empty", "No scores yet: win a spin to get on the board.", 24, kSecondaryText,
+                {inner, 50.0f}, TextAnchor::MiddleLeft, {x, y});
     }
     // The service's pages lead to each other, as a games app's do.
     AddButton(page, "Achievements Button", "Achievements", {240.0f, 64.0f},
-              {-width * 0.5f + 28.0f + 120.0f, -page.size.y * 0.5f + 50.0f}, kSurface, kAccent,
+              {x - width * 0.5f + 28.0f + 120.0f, shown.bottom + 50.0f}, kSurface, kAccent,
               [this, &page, life = page.lifetime()] {
                   if (life.expired()) return;
                   engine_.DestroyNow(page);
@@ -433,11 +474,13 @@ void LocalGamesService::ShowAchievementsUI() {
         platform_log::Error("games service: the achievements asked for while signed out");
         return;
     }
-    float y = 0.0f;
-    Node& page = OpenPage(kAchievementsName, "Achievements", y);
-    const float width = std::min(page.size.x, 640.0f);
+    const system_ui::Page shown = OpenPage(kAchievementsName, "Achievements");
+    Node& page = shown.node;
+    const float x = shown.x;
+    const float width = shown.width;
     const float inner = width - 56.0f;
-    const float bottom = -page.size.y * 0.5f + 90.0f;
+    const float bottom = shown.bottom + 90.0f;
+    float y = shown.top;
     const float rowHeight =
         std::min(118.0f, (y - 20.0f - bottom) / std::max<float>(1.0f, float(achievements_.size())));
     const float iconSide = std::min(84.0f, rowHeight - 14.0f);
@@ -451,8 +494,8 @@ void LocalGamesService::ShowAchievementsUI() {
             platform_log::Error(std::string("games service: cannot read an achievement: ") +
                                 e.what());
         }
-        Node& row = AddBox(page, "Achievement " + a.id, {width, rowHeight - 4.0f}, {0.0f, y},
-                           kSurface);
+        Node& row =
+            AddBox(page, "Achievement " + a.id, {width, rowHeight - 4.0f}, {x, y}, kSurface);
         const float iconX = -inner * 0.5f + iconSide * 0.5f;
         Node& iconBack = AddBox(row, "Icon Back", {iconSide, iconSide}, {iconX, 0.0f},
                                 at ? kAccentSoft : kDivider);
@@ -477,7 +520,7 @@ void LocalGamesService::ShowAchievementsUI() {
                    : "Locked  ·  " + a.description,
                 20, at ? kAccent : kSecondaryText, {textWidth, 32.0f}, TextAnchor::MiddleLeft,
                 {textX + textWidth * 0.5f, -rowHeight * 0.2f});
-        AddBox(page, "Divider", {width, 2.0f}, {0.0f, y - rowHeight * 0.5f}, kDivider);
+        AddBox(page, "Divider", {width, 2.0f}, {x, y - rowHeight * 0.5f}, kDivider);
         y -= rowHeight;
     }
 }

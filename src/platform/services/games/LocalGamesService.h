@@ -6,7 +6,8 @@
 //   Silent sign-in: succeeds when a profile was signed in on this data
 //   directory before, else "sign-in screen required".
 //   Sign-in that may prompt: the "Sign In Dialog" (a player name of 1 to 20
-//   characters, "Sign In", "Cancel"); cancelled reports Canceled.
+//   characters, the rule shown under the field from the start and the field
+//   taking no more than 20; "Sign In", "Cancel"); cancelled reports Canceled.
 //   Its pages ("Leaderboard", "Achievements") have "Close" and "Sign Out":
 //   several players of one machine each sign in with their own name, and
 //   the leaderboard ranks them.
@@ -23,6 +24,7 @@
 #include "platform/engine/Math.h"
 #include "platform/engine/Parts.h"
 #include "platform/services/games/GamesService.h"
+#include "platform/services/ui/SystemUi.h"
 
 namespace vornel {
 
@@ -31,6 +33,7 @@ class GamesStore;
 class Node;
 class ResourceCatalog;
 class TextInput;
+class TextMetrics;
 
 struct AchievementEntry {
     std::string id;
@@ -58,6 +61,12 @@ struct PlayerNameCheck {
     std::string error;
 };
 PlayerNameCheck CheckPlayerName(std::string_view typed);
+// The characters (code points) of `typed` without the spaces around it;
+// bytes that are not UTF-8 count one each.
+std::size_t PlayerNameLength(std::string_view typed);
+// What of `more` the field takes after `typed`: each character while the name
+// stays within 20 characters, spaces around it not counted.
+std::string TakeForPlayerName(std::string_view typed, std::string_view more);
 // "success", "sign_in_required", "network_error", ... as the settings spell them.
 std::optional<SignInStatus> ParseSignInStatus(std::string_view text);
 // Seconds from 0 to 30.
@@ -65,8 +74,11 @@ std::optional<double> ParseGamesLatency(std::string_view text);
 
 class LocalGamesService final : public GamesService {
   public:
+    // `area`: the window and its safe area in design units when a screen
+    // opens; `metrics` measures the texts the screens lay out.
     LocalGamesService(Engine& engine, GamesStore& store, Node& overlay, TextInput& text,
-                      const WallClock& clock, std::function<Vec2()> windowSize, std::vector<AchievementEntry> achievements,
+                      const WallClock& clock, system_ui::ScreenAreaSource area,
+                      TextMetrics& metrics, std::vector<AchievementEntry> achievements,
                       LocalGamesSettings settings);
     ~LocalGamesService() override;
 
@@ -88,16 +100,17 @@ class LocalGamesService final : public GamesService {
   private:
     void Answer(std::function<void()> step);
     void ShowSignInDialog(std::function<void(SignInStatus)> onDone);
-    // A full page with an app bar, its title and "Close"; `contentTop` is set
-    // to where the page's content starts.
-    Node& OpenPage(std::string_view name, std::string_view title, float& contentTop);
+    // A full page with an app bar, its title and "Close", and "Sign Out" at
+    // its bottom.
+    system_ui::Page OpenPage(std::string_view name, std::string_view title);
 
     Engine& engine_;
     GamesStore& store_;
     Node& overlay_;
     TextInput& text_;
     const WallClock& clock_;
-    std::function<Vec2()> windowSize_;
+    system_ui::ScreenAreaSource area_;
+    TextMetrics& metrics_;
     std::vector<AchievementEntry> achievements_;
     LocalGamesSettings settings_;
     std::optional<std::int64_t> player_;  // signed in during this run

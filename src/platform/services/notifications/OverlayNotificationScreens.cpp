@@ -5,6 +5,8 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Node.h"
+#include "platform/engine/TextMetrics.h"
+#include "platform/input/ScrollView.h"
 #include "platform/services/ui/SystemUi.h"
 
 namespace vornel {
@@ -38,23 +40,27 @@ std::string LocalMinute(const WallClock& clock, UtcTime utc) {
 
 OverlayNotificationScreens::OverlayNotificationScreens(Engine& engine, Node& overlay,
                                                        const WallClock& clock,
-                                                       std::function<Vec2()> windowSize)
-    : engine_(engine), overlay_(overlay), clock_(clock), windowSize_(std::move(windowSize)) {}
+                                                       system_ui::ScreenAreaSource area,
+                                                       TextMetrics& metrics)
+    : engine_(engine),
+      overlay_(overlay),
+      clock_(clock),
+      area_(std::move(area)),
+      metrics_(metrics) {}
 
 void OverlayNotificationScreens::ShowPermissionPrompt(std::function<void(bool allow)> answer) {
-    const Vec2 window = windowSize_();
-    Node& screen = OpenScreen(overlay_, "Notification Permission", window);
-    const Vec2 panelSize{std::min(520.0f, window.x - 40.0f), 290.0f};
-    Node& panel = AddBox(screen, "Permission Panel", panelSize, {0.0f, 0.0f}, kSurface);
-    const float left = -panelSize.x * 0.5f + 30.0f;
-    const float textWidth = panelSize.x - 60.0f;
-    AddText(panel, "Title", "Allow notifications?", 34, kText, {textWidth, 50.0f},
-            TextAnchor::MiddleLeft, {left + textWidth * 0.5f, 100.0f});
-    AddText(panel, "Body",
-            "Vornel Slots would like to send you notifications: holiday greetings, come-back "
-            "reminders and free credits that are ready.",
-            24, kSecondaryText, {textWidth, 110.0f}, TextAnchor::UpperLeft,
-            {left + textWidth * 0.5f, 10.0f});
+    const ScreenArea area = area_();
+    Node& screen = OpenScreen(overlay_, "Notification Permission", area.window);
+    const float width = std::min(520.0f, area.safe.size.x - 40.0f);
+    Node& panel = AddBox(screen, "Permission Panel", {width, 0.0f}, area.safe.centre, kSurface);
+    Column column(panel, metrics_, width - 60.0f, 0.0f, 30.0f);
+    column.Text("Title", "Allow notifications?", 34, kText);
+    column.Gap(12.0f);
+    column.Text("Body",
+                "Vornel Slots would like to send you notifications: holiday greetings, come-back "
+                "reminders and free credits that are ready.",
+                24, kSecondaryText);
+    column.Gap(24.0f);
 
     // Both buttons answer, then the question goes; the answer may open more.
     auto reply = [this, &screen, answer = std::move(answer), life = screen.lifetime()](bool allow) {
@@ -63,105 +69,132 @@ void OverlayNotificationScreens::ShowPermissionPrompt(std::function<void(bool al
         engine_.DestroyNow(screen);
     };
     const Vec2 buttonSize{170.0f, 64.0f};
-    const float y = -panelSize.y * 0.5f + 48.0f;
-    const float right = panelSize.x * 0.5f - 20.0f - buttonSize.x * 0.5f;
+    const float y = column.Block(buttonSize.y);
+    const float right = width * 0.5f - 20.0f - buttonSize.x * 0.5f;
     AddButton(panel, "Don't Allow", "Don't Allow", buttonSize, {right - buttonSize.x - 16.0f, y},
               kSurface, kAccent, [reply] { reply(false); });
     AddButton(panel, "Allow", "Allow", buttonSize, {right, y}, kAccentSoft, kAccent,
               [reply] { reply(true); });
+    column.Finish(16.0f);
 }
 
 void OverlayNotificationScreens::ShowSettingsPage(std::function<NotificationSettingsView()> view,
                                                   std::function<void(bool on)> toggle) {
-    Node& page = OpenScreen(overlay_, "Notification Settings", windowSize_(), kSurface);
-    BuildSettingsPage(page, view, toggle);
+    BuildSettingsPage(overlay_, view, toggle);
 }
 
 void OverlayNotificationScreens::BuildSettingsPage(
-    Node& page, const std::function<NotificationSettingsView()>& view,
+    Node& overlay, const std::function<NotificationSettingsView()>& view,
     const std::function<void(bool on)>& toggle) {
     const NotificationSettingsView v = view ? view() : NotificationSettingsView{};
-    const Vec2 window = page.size;
-    const float top = window.y * 0.5f;
-    const float width = std::min(window.x, 640.0f);
-    const float left = -width * 0.5f + 28.0f;
-    const float inner = width - 56.0f;
-    auto row = [&](float y) { return Vec2{left + inner * 0.5f, y}; };
+    const Page page =
+        OpenPage(overlay, metrics_, area_(), "Notification Settings", "Notification Settings",
+                 kSurface, [this](Node& shown) { engine_.DestroyNow(shown); });
+    Node& root = page.node;
+    const float inner = page.width - 56.0f;
+    float y = page.top;
+    // Rows go one under the other, each as high as it came out.
+    const auto place = [&](Node& row) {
+        row.localPosition = {page.x, y - row.size.y * 0.5f, 0.0f};
+        y -= row.size.y;
+    };
+    const auto divider = [&] {
+        AddBox(root, "Divider", {page.width, 2.0f}, {page.x, y - 1.0f}, kDivider);
+        y -= 2.0f;
+    };
 
-    Node& bar = AddBox(page, "App Bar", {window.x, 110.0f}, {0.0f, top - 55.0f}, kAccent);
-    AddText(bar, "Title", "Notification Settings", 36, kWhite, {inner - 150.0f, 60.0f},
-            TextAnchor::MiddleLeft, {-window.x * 0.5f + 28.0f + (inner - 150.0f) * 0.5f, 0.0f});
-    AddButton(bar, "Close", "Close", {130.0f, 64.0f}, {width * 0.5f - 28.0f - 65.0f, 0.0f}, kAccent,
-              kWhite, [this, &page, life = page.lifetime()] {
-                  if (!life.expired()) engine_.DestroyNow(page);
-              });
+    Node& app = AddBox(root, "App Row", {page.width, 0.0f}, {}, kSurface);
+    Column appText(app, metrics_, inner, 0.0f, 16.0f);
+    appText.Text("App Name", v.appName, 32, kText);
+    appText.Text("Package", "Notifications from this game", 22, kSecondaryText);
+    appText.Finish(16.0f);
+    place(app);
+    divider();
 
-    float y = top - 110.0f - 60.0f;
-    Node& app = AddBox(page, "App Row", {width, 100.0f}, {0.0f, y}, kSurface);
-    AddText(app, "App Name", v.appName, 32, kText, {inner, 50.0f}, TextAnchor::MiddleLeft,
-            {0.0f, 10.0f});
-    AddText(app, "Package", "Notifications from this game", 22, kSecondaryText, {inner, 36.0f},
-            TextAnchor::MiddleLeft, {0.0f, -28.0f});
-    AddBox(page, "Divider", {width, 2.0f}, {0.0f, y - 52.0f}, kDivider);
-
-    y -= 100.0f;
-    Node& switchRow = AddBox(page, "Switch Row", {width, 90.0f}, {0.0f, y}, kSurface);
-    AddText(switchRow, "Label", "Allow notifications", 28, kText, {inner - 140.0f, 50.0f},
+    Node& switchRow = AddBox(root, "Switch Row", {page.width, 90.0f}, {}, kSurface);
+    AddLine(switchRow, metrics_, "Label", "Allow notifications", 28, kText, inner - 140.0f,
             TextAnchor::MiddleLeft, {-70.0f, 0.0f});
     const bool on = v.enabled;
     // A press flips the setting and draws the page again with the new state.
     AddButton(switchRow, "Notifications Switch", on ? "On" : "Off", {110.0f, 52.0f},
-                         {inner * 0.5f - 55.0f, 0.0f}, on ? kAccent : kOff, kWhite,
-                         [this, &page, view, toggle, on, life = page.lifetime()] {
-                             if (life.expired()) return;
-                             if (toggle) toggle(!on);
-                             const Vec2 size = page.size;
-                             Node& overlay = *page.parent();
-                             engine_.DestroyNow(page);
-                             Node& fresh =
-                                 OpenScreen(overlay, "Notification Settings", size, kSurface);
-                             BuildSettingsPage(fresh, view, toggle);
-                         });
-    AddBox(page, "Divider", {width, 2.0f}, {0.0f, y - 46.0f}, kDivider);
+              {inner * 0.5f - 55.0f, 0.0f}, on ? kAccent : kOff, kWhite,
+              [this, &overlay, &root, view, toggle, on, life = root.lifetime()] {
+                  if (life.expired()) return;
+                  if (toggle) toggle(!on);
+                  engine_.DestroyNow(root);
+                  BuildSettingsPage(overlay, view, toggle);
+              });
+    place(switchRow);
+    divider();
 
-    y -= 110.0f;
-    Node& channels = AddBox(page, "Channel Row", {width, 120.0f}, {0.0f, y}, kSurface);
+    Node& channels = AddBox(root, "Channel Row", {page.width, 0.0f}, {}, kSurface);
+    Column channelText(channels, metrics_, inner, 0.0f, 14.0f);
     for (const NotificationChannel& c : v.channels) {
-        AddText(channels, "Channel Name", c.name, 28, kText, {inner, 40.0f}, TextAnchor::MiddleLeft,
-                {0.0f, 34.0f});
-        AddText(channels, "Channel Description", c.description, 22, kSecondaryText, {inner, 32.0f},
-                TextAnchor::MiddleLeft, {0.0f, 0.0f});
-        AddText(channels, "Channel Importance",
-                std::string("Importance: ") + ImportanceName(c.importance) +
-                    (v.enabled ? "" : "  (notifications are off)"),
-                20, kSecondaryText, {inner, 30.0f}, TextAnchor::MiddleLeft, {0.0f, -32.0f});
+        channelText.Text("Channel Name", c.name, 28, kText);
+        channelText.Text("Channel Description", c.description, 22, kSecondaryText);
+        channelText.Gap(2.0f);
+        channelText.Text("Channel Importance",
+                         std::string("Importance: ") + ImportanceName(c.importance) +
+                             (v.enabled ? "" : "  (notifications are off)"),
+                         20, kSecondaryText);
         break;  // one channel is all this game has
     }
-    AddBox(page, "Divider", {width, 2.0f}, {0.0f, y - 62.0f}, kDivider);
+    channelText.Finish(14.0f);
+    place(channels);
+    divider();
 
-    y -= 100.0f;
-    AddText(page, "Scheduled Title", "Scheduled (" + std::to_string(v.entries.size()) + ")", 26,
-            kAccent, {inner, 40.0f}, TextAnchor::MiddleLeft, row(y));
-    y -= 36.0f;
-    // The rest of the page, shared by the entries; the text shrinks to fit.
-    const float bottom = -window.y * 0.5f + 20.0f;
-    const float lineHeight =
-        v.entries.empty() ? 30.0f : std::min(32.0f, (y - bottom) / float(v.entries.size()));
-    Node& list = AddBox(page, "Scheduled", {width, y - bottom + lineHeight},
-                        {0.0f, (y + bottom) * 0.5f}, kSurface);
-    const float listTop = list.size.y * 0.5f - lineHeight * 0.5f;
-    for (std::size_t i = 0; i < v.entries.size(); ++i) {
-        const ScheduledEntry& e = v.entries[i];
-        const std::string line =
-            LocalMinute(clock_, e.fireUtc) + (e.delivered ? "  shown  " : "  ") + e.record.title;
-        AddText(list, "Entry " + std::to_string(e.id), line, 20,
-                e.delivered ? kSecondaryText : kText, {inner, lineHeight}, TextAnchor::MiddleLeft,
-                {0.0f, listTop - lineHeight * float(i)});
+    y -= 14.0f;
+    place(AddLine(root, metrics_, "Scheduled Title",
+                  "Scheduled (" + std::to_string(v.entries.size()) + ")", 26, kAccent, inner,
+                  TextAnchor::MiddleLeft, {}));
+    y -= 4.0f;
+
+    // The list takes the rest of the page, down to the safe area's bottom.
+    const float viewHeight = std::max(80.0f, y - (page.bottom + 12.0f));
+    Node& list = AddBox(root, "Scheduled", {page.width, viewHeight}, {}, kSurface);
+    list.mask.emplace();
+    place(list);
+    Node& entries = AddBox(list, "Entries", {page.width, 0.0f}, {}, kSurface);
+
+    // Every row at one size: the fire time in a column of its own, the title
+    // beside it wrapped to its width.
+    constexpr float kPad = 8.0f;
+    const float timeWidth = Measure(metrics_, "2026-12-24 16:00", kTimeFontSize, 0.0f).x + 6.0f;
+    const float titleLeft = -inner * 0.5f + timeWidth + 16.0f;
+    const float titleWidth = inner * 0.5f - titleLeft;
+    float height = 0.0f;
+    for (const ScheduledEntry& e : v.entries) {
+        const std::string time = LocalMinute(clock_, e.fireUtc) + (e.delivered ? "\nshown" : "");
+        const std::string title = Ellipsize(metrics_, e.record.title, kRowFontSize, titleWidth, 3);
+        const float timeHeight = Measure(metrics_, time, kTimeFontSize, 0.0f).y + 4.0f;
+        const float titleHeight = Measure(metrics_, title, kRowFontSize, titleWidth).y + 4.0f;
+        const float rowHeight = std::max(timeHeight, titleHeight) + 2.0f * kPad;
+        Node& row = AddBox(entries, "Entry " + std::to_string(e.id), {page.width, rowHeight},
+                           {0.0f, -(height + rowHeight * 0.5f)}, kSurface);
+        // Nothing to do on a press: a row is there for the pad's focus to
+        // walk the list by.
+        row.button.emplace();
+        const float top = rowHeight * 0.5f - kPad;
+        AddText(row, "Time", time, kTimeFontSize, kSecondaryText, {timeWidth, timeHeight},
+                TextAnchor::UpperLeft, {-inner * 0.5f + timeWidth * 0.5f, top - timeHeight * 0.5f});
+        AddText(row, "Title", title, kRowFontSize, e.delivered ? kSecondaryText : kText,
+                {titleWidth, titleHeight}, TextAnchor::UpperLeft,
+                {titleLeft + titleWidth * 0.5f, top - titleHeight * 0.5f});
+        AddBox(row, "Divider", {inner, 2.0f}, {0.0f, -rowHeight * 0.5f + 1.0f}, kDivider);
+        height += rowHeight;
     }
     if (v.entries.empty()) {
-        AddText(list, "Empty", "Nothing scheduled", 22, kSecondaryText, {inner, lineHeight},
-                TextAnchor::MiddleLeft, {0.0f, listTop});
+        const float lineHeight = Measure(metrics_, "Nothing scheduled", 22, 0.0f).y + 4.0f;
+        AddText(entries, "Empty", "Nothing scheduled", 22, kSecondaryText, {inner, lineHeight},
+                TextAnchor::MiddleLeft, {0.0f, -(kPad + lineHeight * 0.5f)});
+        height = lineHeight + 2.0f * kPad;
     }
+    // Laid out from the top: the content's top is half its height up.
+    for (const auto& child : entries.children()) child->localPosition.y += height * 0.5f;
+    ScrollView& scroll = list.AddBehaviour<ScrollView>(entries, height);
+    Node& thumb = AddBox(list, "Scroll Thumb", {5.0f, 24.0f}, {}, kOff);
+    thumb.image->catchesInput = false;
+    scroll.SetThumb(thumb);
 }
 
 }  // namespace vornel
