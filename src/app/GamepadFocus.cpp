@@ -230,29 +230,33 @@ void GamepadFocus::Move(PadDirection direction) {
     Place();
 }
 
-std::vector<Node*> ReachableButtons(Node& root) {
+namespace {
+
+// The enabled buttons of the screen on top for which `keep` holds, given
+// whether a click at the button's centre reaches it.
+template <class Keep>
+std::vector<Node*> TopScreenButtons(Node& root, Keep keep) {
     Node* screen = TopScreen(root);
     std::vector<Node*> all;
     CollectButtons(screen != nullptr ? *screen : root, all);
-    std::vector<Node*> reachable;
+    std::vector<Node*> kept;
     for (Node* b : all) {
-        if (PointerInput::PressTarget(root, WorldRectOf(*b).centre) == b) reachable.push_back(b);
+        if (keep(*b, PointerInput::PressTarget(root, WorldRectOf(*b).centre) == b)) {
+            kept.push_back(b);
+        }
     }
-    return reachable;
+    return kept;
+}
+
+}  // namespace
+
+std::vector<Node*> ReachableButtons(Node& root) {
+    return TopScreenButtons(root, [](Node&, bool reached) { return reached; });
 }
 
 std::vector<Node*> ScrolledAwayButtons(Node& root) {
-    Node* screen = TopScreen(root);
-    std::vector<Node*> all;
-    CollectButtons(screen != nullptr ? *screen : root, all);
-    std::vector<Node*> away;
-    for (Node* b : all) {
-        if (ScrollView::Around(*b) != nullptr &&
-            PointerInput::PressTarget(root, WorldRectOf(*b).centre) != b) {
-            away.push_back(b);
-        }
-    }
-    return away;
+    return TopScreenButtons(
+        root, [](Node& b, bool reached) { return !reached && ScrollView::Around(b) != nullptr; });
 }
 
 Node* CloseButton(Node& root) {
