@@ -137,6 +137,10 @@ TEST_F(Programs, BadCommandLinesEndWithTheirStatusAndNameTheirOption) {
         {"--credit 12x", 2, "--credit must be a whole number"},
         {"--credit ' 5'", 2, "--credit must be a whole number"},
         {"--credit 5 --notifications", 2, "--credit excludes --notifications"},
+        {"--autoplay 0", 2, "--autoplay must be a whole number of spins from 1 to 100000000"},
+        {"--autoplay 1e4", 2, "--autoplay must be a whole number of spins"},
+        {"--autoplay 100000001", 2, "--autoplay must be a whole number of spins"},
+        {"--autoplay 5 --frames 10", 2, "--frames excludes --autoplay"},
         // Every option that takes a value, given an empty one.
         {"--frames 1 --screenshot ''", 2, "--screenshot must name a file (got an empty one)"},
         {"--dump ''", 2, "--dump must name a file (got an empty one)"},

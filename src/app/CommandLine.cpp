@@ -86,6 +86,13 @@ std::optional<int> CommandLine::Parse(int argc, const char* const* argv, Command
                  "show nothing new (for comparisons)");
     auto* framesOpt =
         app.add_option("--frames", framesText, "Run this many frames (1 or more), then quit");
+    std::string autoplayText;
+    auto* autoplayOpt =
+        app.add_option("--autoplay", autoplayText,
+                       "Play as a patient, cautious player until SPINS spins have ended (1 or "
+                       "more), then quit, printing the spins per second; headless as fast as "
+                       "frames go, in a window at its frame rate")
+            ->excludes(framesOpt);
     app.add_option("--press", out.presses,
                    "Press the node named NAME at frame FRAME, or in the first frame whose game "
                    "clock reaches SECONDS, as a click would (repeatable): "
@@ -175,8 +182,8 @@ std::optional<int> CommandLine::Parse(int argc, const char* const* argv, Command
         "With Quick Spin on (in the settings), spinning again while the reels move stops them "
         "at once on their drawn stops.\n"
         "Exit status: 0 done, 1 the game could not run (no display, another copy on the data "
-        "directory, a file it cannot use, a --press or --type that found nothing), 2 a wrong "
-        "command line.");
+        "directory, a file it cannot use, a --press or --type that found nothing, an --autoplay "
+        "that met a screen it has no answer for or no spin ending), 2 a wrong command line.");
     // CLI11's own messages quote the values too.
     app.failure_message([argc, argv](const CLI::App* failed, const CLI::Error& e) {
         return Shortened(CLI::FailureMessage::simple(failed, e), argc, argv);
@@ -230,6 +237,17 @@ std::optional<int> CommandLine::Parse(int argc, const char* const* argv, Command
                           platform_log::Excerpt(framesText) + ")");
         }
         if (frames < 1) return refuse("--frames must be at least 1 (got " + framesText + ")");
+    }
+    if (autoplayOpt->count() > 0) {
+        int spins = 0;
+        const auto [end, ec] =
+            std::from_chars(autoplayText.data(), autoplayText.data() + autoplayText.size(), spins);
+        if (autoplayText.empty() || ec != std::errc() ||
+            end != autoplayText.data() + autoplayText.size() || spins < 1 || spins > 100'000'000) {
+            return refuse("--autoplay must be a whole number of spins from 1 to 100000000 (got " +
+                          Quoted(autoplayText) + ")");
+        }
+        out.autoplay = spins;
     }
     if (fpsOpt->count() > 0) {
         int fps = 0;

@@ -37,6 +37,8 @@ struct CommandLine {
     bool fullRedraw = false;
     // At the end of a window run, print the frame-to-frame times (p50, p99, max).
     bool frameStats = false;
+    // Play as a patient player until this many spins have ended, then quit.
+    std::optional<int> autoplay;
 
     // ---- Testers' tools ----
     // The UTC clock starts here (headless: it moves on with the frames).

@@ -1,5 +1,6 @@
 #include "app/GameApp.h"
 
+#include "app/Autoplay.h"
 #include "app/FrameLengths.h"
 #include "app/Gallery.h"
 #include "app/GamepadControls.h"
@@ -234,7 +235,14 @@ Settings LoadSettings(const CommandLine& options) {
 }
 
 std::unique_ptr<WallClock> MakeClock(const CommandLine& options) {
-    if (!options.now) return std::make_unique<SystemWallClock>();
+    if (!options.now) {
+        // A headless soak runs as fast as its frames go: the countdowns of the
+        // free credits go with them, from now, as a player's would in real time.
+        if (options.headless && options.autoplay) {
+            return std::make_unique<ShiftedWallClock>(SystemWallClock().UtcNowTicks(), false);
+        }
+        return std::make_unique<SystemWallClock>();
+    }
     // Headless frames run as fast as they go: their clock moves by the frames.
     return std::make_unique<ShiftedWallClock>(UtcTicks{*options.now}, !options.headless);
 }
@@ -279,6 +287,7 @@ struct GameApp::Impl {
     std::unique_ptr<CurlHttpClient> http;
     std::unique_ptr<CacheWriter> cacheWriter;
     PressScript presses;
+    std::unique_ptr<Autoplay> autoplay;
     std::vector<ScriptedPress> typed;
     // The --type texts that found no text field to take them.
     int missedTyped = 0;
@@ -351,6 +360,9 @@ struct GameApp::Impl {
                                           std::move(gameSettings));
         game->linkOpener = links.get();
         input = std::make_unique<PointerInput>(engine->root());
+        if (options.autoplay) {
+            autoplay = std::make_unique<Autoplay>(*engine, *input, *game, *options.autoplay);
+        }
     }
 
     ~Impl() {
@@ -499,7 +511,9 @@ void GameApp::Step(double duration) {
     // see what a window's would.
     if (impl_->headless && impl_->http->inFlight() > 0) impl_->http->WaitForFinished(duration);
     impl_->http->Poll();
+    if (impl_->autoplay) impl_->autoplay->BeforeFrame();
     impl_->engine->RunFrame(duration);
+    if (impl_->autoplay) impl_->autoplay->AfterFrame();
     // Due notifications are looked for from the frame loop, once a second.
     impl_->notifications->Tick();
     // By the seconds the game clock counted: a long frame moves both alike.
@@ -634,6 +648,10 @@ Engine& GameApp::engine() {
 }
 Game& GameApp::game() {
     return *impl_->game;
+}
+
+Autoplay* GameApp::autoplay() {
+    return impl_->autoplay.get();
 }
 
 int GameApp::MissedPresses() const {

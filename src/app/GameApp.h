@@ -14,6 +14,7 @@
 namespace vornel {
 
 class AudioOutput;
+class Autoplay;
 class Engine;
 class DemoAdNetwork;
 class Game;
@@ -100,6 +101,8 @@ class GameApp {
     void PointerUsed();
     // What the pad's buttons do, and its focus.
     GamepadControls& gamepad();
+    // The player of --autoplay, or none.
+    Autoplay* autoplay();
     // The --press presses that pressed nothing and the --type texts that no
     // text field took, and those the run never reached (each reported on
     // stderr).

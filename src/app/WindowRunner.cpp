@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/Autoplay.h"
+#include "app/FrameIntervals.h"
 #include "app/GameApp.h"
 #include "platform/audio/Audio.h"
 #include "platform/engine/Engine.h"
@@ -70,7 +72,7 @@ int WindowRunner::Run(GameApp& app) {
 
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
-    std::vector<double> intervals;  // frame to frame, for --frame-stats
+    FrameIntervals intervals;  // frame to frame, for --frame-stats
     int stillFrames = 0;
     int drawn = 0;
     double frameDuration = 1.0 / std::max(engine.targetFrameRate(), 1);  // the first frame's
@@ -80,7 +82,7 @@ int WindowRunner::Run(GameApp& app) {
         if (lastFrame && options_.screenshot) screenshot = &*options_.screenshot;
         app.Step(frameDuration);
         app.audio().Tick();
-        if (lastFrame) break;
+        if (lastFrame || (app.autoplay() != nullptr && app.autoplay()->finished())) break;
         // A screen that has shown nothing new for half a second ticks slower
         // until something moves again or input comes.
         stillFrames = window.lastFrameSkipped() ? stillFrames + 1 : 0;
@@ -89,19 +91,16 @@ int WindowRunner::Run(GameApp& app) {
         frameDuration = std::chrono::duration<double>(now - last).count();
         last = now;
         if (options_.frameStats) {
-            intervals.push_back(frameDuration * 1000.0);
+            intervals.Add(frameDuration * 1000.0);
             drawn += window.lastFrameSkipped() ? 0 : 1;
         }
     }
     engine.SetRenderer(nullptr);
-    if (options_.frameStats && !intervals.empty()) {
-        std::sort(intervals.begin(), intervals.end());
-        auto at = [&](double q) {
-            return intervals[std::min(intervals.size() - 1,
-                                      static_cast<std::size_t>(q * intervals.size()))];
-        };
-        std::printf("frames %zu (%d drawn), frame to frame: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
-                    intervals.size(), drawn, at(0.5), at(0.99), intervals.back());
+    if (options_.frameStats && intervals.count() > 0) {
+        std::printf(
+            "frames %lld (%d drawn), frame to frame: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+            static_cast<long long>(intervals.count()), drawn, intervals.Quantile(0.5),
+            intervals.Quantile(0.99), intervals.longest());
     }
     return saved ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "app/Autoplay.h"
 #include "app/CommandLine.h"
 #include "app/GameApp.h"
 #include "app/NotificationCommands.h"
@@ -19,13 +20,20 @@ int main(int argc, char** argv) {
         if (options.deliverDueNotifications) return vornel::RunDeliverDueCommand(options);
         if (options.headless) {
             vornel::GameApp app(options);
-            if (options.screenshot) {
+            vornel::Autoplay* player = app.autoplay();
+            if (player != nullptr) {
+                while (!player->finished()) app.Step(app.NextFrameLength());
+            } else if (options.screenshot) {
                 if (!vornel::RunHeadlessScreenshot(app, options)) return 1;
             } else {
                 app.RunFrames(options.frames.value_or(1));
             }
             if (options.dump && !vornel::WriteStateDump(app, *options.dump)) return 1;
             std::printf("%s\n", app.Summary().c_str());
+            if (player != nullptr) {
+                std::printf("%s\n%s\n", player->AnswersReport().c_str(), player->Report().c_str());
+                if (player->exitCode() != 0) return player->exitCode();
+            }
             // A script whose press found nothing did not play what it meant to.
             return app.MissedPresses() > 0 ? 1 : 0;
         }
@@ -49,6 +57,12 @@ int main(int argc, char** argv) {
         vornel::GameApp app(options);
         int code = runner->Run(app);
         runner.reset();  // its renderer holds the app's pictures and fonts
+        if (vornel::Autoplay* player = app.autoplay()) {
+            // Closed before its spins had ended: not the soak that was asked for.
+            if (!player->finished()) player->Stop("the window was closed");
+            std::printf("%s\n%s\n", player->AnswersReport().c_str(), player->Report().c_str());
+            if (player->exitCode() != 0) code = 1;
+        }
         if (options.dump && !vornel::WriteStateDump(app, *options.dump)) code = 1;
         if (app.MissedPresses() > 0) code = 1;
         return code;
