@@ -12,6 +12,8 @@
 #include "core/Game.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Node.h"
+#include "platform/engine/Parts.h"
+#include "platform/services/notifications/LocalNotificationCenter.h"
 #include "platform/services/notifications/NotificationScheduleStore.h"
 #include "storage/SecurityPrefs.h"
 #include "support/RunProgram.h"
@@ -51,6 +53,16 @@ class AutoplayTest : public testing::ScratchDirTest {
         }
     }
 
+    // LEADERS, then the name typed and "Sign In": the leaderboard is on top.
+    static void SignIn(GameApp& app) {
+        app.game().OnLeaderBoard();
+        app.RunFrames(30);
+        app.TypeText("Ann");
+        app.RunFrames(1);
+        app.Press("Sign In");
+        app.RunFrames(60);
+    }
+
     static int Given(const Autoplay& player, const std::string& answer) {
         const auto it = player.answers().find(answer);
         return it == player.answers().end() ? 0 : it->second;
@@ -82,8 +94,10 @@ TEST_F(AutoplayTest, PlaysAFirstStartOnPastTheReviewPrompt) {
 }
 
 TEST_F(AutoplayTest, AtZeroCreditsTheVideoIsWatchedAndItsCreditsCollected) {
-    // A first start: the video is ready at once, the bonuses are not.
-    auto app = Start(kNoQuestions, "2026-03-02T10:00:00Z", 0);
+    // A first start: the video is ready at once, the bonuses are not. With
+    // notifications refused before, seed 3 asks about reminders after the video.
+    auto app = Start({"notifications.permission=denied_for_good", "ads.consent_geography=not_eea"},
+                     "2026-03-02T10:00:00Z", 0, 3);
     Autoplay player(app->engine(), app->input(), app->game(), 2);
     Play(*app, player);
     ASSERT_EQ(player.exitCode(), 0) << player.failure() << "\n" << player.AnswersReport();
@@ -95,6 +109,7 @@ TEST_F(AutoplayTest, AtZeroCreditsTheVideoIsWatchedAndItsCreditsCollected) {
               1);
     EXPECT_EQ(Given(player, "earned credits: COLLECT"), 1);
     EXPECT_EQ(Given(player, "free credits: Close"), 1);
+    EXPECT_EQ(Given(player, "reminder question: CLOSE"), 1);
     EXPECT_EQ(Given(player, "free credits: hourly bonus"), 0);
     EXPECT_EQ(Given(player, "interstitial: Close Ad"), 0) << "none after a video";
     EXPECT_EQ(SecurityPrefs::GetInt("SpinCount", 0), 2);
@@ -119,6 +134,48 @@ TEST_F(AutoplayTest, ReadyBonusesAreCollectedAndThePopupClosedAfterItsInterstiti
         Given(player, "interstitial: Close Ad") + Given(player, "second network's video: Close Ad"),
         1);
     EXPECT_EQ(SecurityPrefs::GetInt("SpinCount", 0), 2);
+}
+
+TEST_F(AutoplayTest, EveryOtherScreenAPlayerCanOpenIsLeftTheCautiousWay) {
+    struct Case {
+        const char* answer;
+        void (*open)(GameApp&);
+    };
+    const std::vector<Case> cases = {
+        {"settings: Close", [](GameApp& app) { app.game().ShowInfo(); }},
+        {"pay table: Close", [](GameApp& app) { app.game().ShowPayTable(); }},
+        {"notification settings: Close",
+         [](GameApp& app) { app.notifications().OpenSettingsPage(); }},
+        {"sign-in: Cancel", [](GameApp& app) { app.game().OnLeaderBoard(); }},
+        {"leaderboard: Close", [](GameApp& app) { SignIn(app); }},
+        {"achievements: Close",
+         [](GameApp& app) {
+             SignIn(app);
+             app.Press("Close");
+             app.RunFrames(2);
+             app.game().OnAchievement();
+         }},
+        {"cross-promotion: Close",
+         [](GameApp& app) {
+             auto picture = std::make_shared<PixelImage>();
+             picture->width = 500;  // a promotion's size: its buttons apart
+             picture->height = 700;
+             picture->argb.assign(500 * 700, 0xff3366ccu);
+             app.game().ShowBanner(picture, "https://example.com/");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        std::filesystem::remove_all(dir / "data");
+        auto app = Start(kNoQuestions, "2026-03-02T10:00:00Z");
+        app->RunFrames(2);
+        c.open(*app);
+        Autoplay player(app->engine(), app->input(), app->game(), 1);
+        Play(*app, player);
+        EXPECT_EQ(player.exitCode(), 0) << player.failure();
+        EXPECT_EQ(Given(player, c.answer), 1) << player.AnswersReport();
+        EXPECT_TRUE(app->openedLinks().empty()) << "nothing opened outside the game";
+    }
 }
 
 TEST_F(AutoplayTest, AScreenWithoutAnAnswerStopsItNamingTheScreen) {
