@@ -14,7 +14,9 @@
 #    of the README's first picture, 600 frames, and of the same with --full-redraw.
 # The X server's own CPU is not counted. Builds what is missing (release preset).
 #   bench/window-cpu.sh [RUNS]
-#   WINDOW_CPU=6 bench/window-cpu.sh     # each program and its X server on core 6
+#   WINDOW_CPU=6 bench/window-cpu.sh                 # each program and its X server on core 6
+#   WINDOW_CPU=6 WINDOW_X_CPU=7 bench/window-cpu.sh  # the programs on 6, the X server on 7
+# Each run's figures go to standard error as they come.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -28,12 +30,14 @@ F="$root/build/release/bench/static-frame"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-pin=()
+pin=() xpin=()
 [ -z "${WINDOW_CPU:-}" ] || pin=(taskset -c "$WINDOW_CPU")
+xcpu="${WINDOW_X_CPU:-${WINDOW_CPU:-}}"
+[ -z "$xcpu" ] || xpin=(taskset -c "$xcpu")
 A=(--set notifications.permission=allowed --set ads.consent_geography=not_eea --window 1080x1920)
 
 inx() {  # a program under its own X server
-  "${pin[@]}" xvfb-run -a -s "-screen 0 1200x2000x24" "$@"
+  "${xpin[@]}" xvfb-run -a -s "-screen 0 1200x2000x24" "${pin[@]}" "$@"
 }
 timed() {  # timed FILE PROGRAM ARGS...: "user system elapsed maxrss_kB" into FILE
   local file="$1"; shift
@@ -54,7 +58,6 @@ cpu_of() { awk '{printf "%.3f\n", $1 + $2}' "$1"; }
 
 : >"$work/spin" ; : >"$work/idle" ; : >"$work/rss"
 for run in $(seq "$runs"); do
-  echo "run $run of $runs" >&2
   timed "$work/t-game" "$B" --data-dir "$work/d$run-spin" "${A[@]}" --frames 600 \
     --press "Spin Button@10" --press "Spin Button@200" --press "Spin Button@390"
   seconds=$(awk '{print $3}' "$work/t-game")
@@ -69,6 +72,9 @@ for run in $(seq "$runs"); do
   timed "$work/t-win" "$B" --data-dir "$work/d$run-win" "${A[@]}" "${win[@]}"
   timed "$work/t-full" "$B" --data-dir "$work/d$run-full" "${A[@]}" "${win[@]}" --full-redraw
   echo "$(awk '{print $4}' "$work/t-win") $(awk '{print $4}' "$work/t-full")" >>"$work/rss"
+  echo "run $run of $runs: three spins $(tail -1 "$work/spin" | awk '{printf "%.2f s of CPU in %.1f s, the static frame %.2f s", $1, $2, $3}');" \
+    "idle $(tail -1 "$work/idle" | awk '{printf "%.3f s against %.3f s", $1, $2}');" \
+    "peak RSS $(tail -1 "$work/rss" | awk '{printf "%.1f MB, full redraw %.1f MB", $1 / 1024, $2 / 1024}')" >&2
 done
 
 col() { awk -v c="$2" '{print $c}' "$1" | median; }
