@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/GameApp.h"
+#include "app/LaunchClock.h"
 #include "platform/audio/Audio.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/PointerInput.h"
@@ -64,8 +65,14 @@ int WindowRunner::Run(GameApp& app) {
 
     const std::filesystem::path* screenshot = nullptr;
     bool saved = true;
+    bool shown = false;
     engine.SetRenderer([&](Node& root) {
         saved = window.Render(root, engine.cameraOrthographicSize(), screenshot) && saved;
+        // The start-up measurement ends as the first frame is presented.
+        if (!shown && !window.lastFrameSkipped()) {
+            shown = true;
+            launch_clock::ReportFirstFrame();
+        }
     });
 
     using Clock = std::chrono::steady_clock;
