@@ -6,6 +6,7 @@
 // source stops its own sound and the one-shots played through it (a win
 // jingle stops when the sound is turned off), and touches no other source's.
 
+#include <functional>
 #include <memory>
 
 #include "platform/audio/Audio.h"
@@ -14,9 +15,14 @@ namespace vornel {
 
 class MixerAudioOutput final : public AudioOutput {
   public:
-    // Opens the default audio device. Throws std::runtime_error with SDL's
-    // reason when there is none.
-    MixerAudioOutput();
+    struct OpeningSteps {
+        // Runs after SDL_mixer is loaded and SDL's audio is up, before the
+        // device is opened and its playing thread made.
+        std::function<void()> beforeDevice;
+    };
+    // Loads SDL_mixer (once for the process) and opens the default audio
+    // device. Throws std::runtime_error with the reason when either fails.
+    explicit MixerAudioOutput(const OpeningSteps& steps = {});
     ~MixerAudioOutput() override;
     MixerAudioOutput(const MixerAudioOutput&) = delete;
     MixerAudioOutput& operator=(const MixerAudioOutput&) = delete;

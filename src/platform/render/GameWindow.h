@@ -53,7 +53,8 @@ class GameWindow {
     GameWindow(const GameWindow&) = delete;
     GameWindow& operator=(const GameWindow&) = delete;
 
-    // Pictures and fonts for drawing; until then frames are black.
+    // Pictures and fonts for drawing; until then frames are black. The
+    // window's icon comes from them with the second frame (drawn or not).
     void UseResources(const ResourceCatalog& catalog);
 
     // Handles the events waiting. `orthographicSize` maps the pointer to
@@ -92,6 +93,8 @@ class GameWindow {
   private:
     // Shows the frame drawn: the whole of it, or where it changed.
     void Present();
+    // The window's icon, from the pictures of UseResources, once.
+    void SetIcon();
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
