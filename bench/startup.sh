@@ -11,9 +11,10 @@
 # RUNS (default 7) runs of each, alternating, on core CORE (default 12);
 # SIZES (default "540x960 1080x1920"). Prints the medians, the ratio, and the
 # same for a first start (a new data directory every run) and a later one (a
-# data directory started once before). The game runs with its settings as
-# shipped, so a first start shows the consent form and the notification
-# question over the machine, as a new player's does.
+# returning player's data directory: started once before, the notification
+# question and the consent form answered). The game runs with its settings as
+# shipped, so a first start shows the question over the machine, as a new
+# player's does.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -49,7 +50,8 @@ median() {
 printf '%-10s %-12s %10s %10s %8s\n' size start "game ms" "floor ms" ratio
 for size in $sizes; do
   later="$work/later-$size"
-  "$game" --data-dir "$later" --window "$size" --frames 1 >/dev/null 2>&1
+  "$game" --headless --data-dir "$later" --frames 180 \
+    --press "Allow@0.5s" --press "Consent@2s" >/dev/null
   : >"$work/floor" >"$work/first" >"$work/later"
   for ((i = 1; i <= runs; i++)); do
     first_frame "$floor" "$size" >>"$work/floor"

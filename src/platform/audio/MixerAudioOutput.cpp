@@ -302,6 +302,8 @@ std::unique_ptr<AudioOutput> CreateAudioOutput(bool silent) {
             device = std::make_unique<SilentAudioOutput>();
         }
         RunOnlyWhenIdle(false);
+        // What SDL keeps for this thread (its error text) goes with it.
+        SDL_TLSCleanup();
         return device;
     });
 }
