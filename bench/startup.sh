@@ -11,8 +11,8 @@
 # RUNS (default 7) runs of each, alternating, on core CORE (default 12);
 # SIZES (default "540x960 1080x1920"). Prints the medians, the ratio, and the
 # same for a first start (a new data directory every run) and a later one (a
-# returning player's data directory: started once before, the notification
-# question and the consent form answered). The game runs with its settings as
+# returning player's data directory: started before, the notification
+# question and the consent form answered, its cache kept). The game runs with its settings as
 # shipped, so a first start shows the question over the machine, as a new
 # player's does.
 set -euo pipefail
@@ -49,14 +49,20 @@ median() {
 
 printf '%-10s %-12s %10s %10s %8s\n' size start "game ms" "floor ms" ratio
 for size in $sizes; do
+  # The returning player's cache (the list of the first frame's pictures)
+  # comes from a start before; a first start has none.
   later="$work/later-$size"
   "$game" --headless --data-dir "$later" --frames 180 \
     --press "Allow@0.5s" --press "Consent@2s" >/dev/null
+  XDG_CACHE_HOME="$later/cache" "$game" --data-dir "$later" --window "$size" --frames 1 \
+    >/dev/null 2>&1
   : >"$work/floor" >"$work/first" >"$work/later"
   for ((i = 1; i <= runs; i++)); do
     first_frame "$floor" "$size" >>"$work/floor"
-    first_frame "$game" --data-dir "$work/first-$size-$i" --window "$size" --frames 1 >>"$work/first"
-    first_frame "$game" --data-dir "$later" --window "$size" --frames 1 >>"$work/later"
+    XDG_CACHE_HOME="$work/first-$size-$i/cache" first_frame "$game" \
+      --data-dir "$work/first-$size-$i" --window "$size" --frames 1 >>"$work/first"
+    XDG_CACHE_HOME="$later/cache" first_frame "$game" \
+      --data-dir "$later" --window "$size" --frames 1 >>"$work/later"
   done
   f="$(median <"$work/floor")"
   for start in first later; do

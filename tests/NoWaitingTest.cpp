@@ -119,7 +119,8 @@ TEST_F(NoWaiting, AWindowStartsWithoutASessionBusOrSystemctl) {
     fs::create_directories(runtime);
     fs::create_directories(bin);
     const std::string env = "-u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR='" + runtime.string() +
-                            "' PATH='" + bin.string() +
+                            "' PATH='" + bin.string() + "' XDG_CACHE_HOME='" +
+                            (dir / "cache").string() +
                             "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy";
     const fs::path shot = dir / "shot.png";
     const Result r = Run(env, std::string("--frames 30 --now ") + kNow +

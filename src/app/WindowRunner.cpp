@@ -13,6 +13,7 @@
 #include "platform/input/PointerInput.h"
 #include "platform/render/GameWindow.h"
 #include "platform/render/OffscreenCanvas.h"
+#include "platform/render/PicturePreloader.h"
 
 namespace vornel {
 
@@ -28,6 +29,7 @@ int Pixels(float v) {
 
 WindowRunner::WindowRunner(const CommandLine& options)
     : options_(options),
+      pictures_(std::make_unique<PicturePreloader>(PicturePreloader::DefaultListFile())),
       window_(std::make_unique<GameWindow>(kTitle, Pixels(options.screen.width),
                                            Pixels(options.screen.height))) {}
 
@@ -36,7 +38,7 @@ WindowRunner::~WindowRunner() = default;
 int WindowRunner::Run(GameApp& app) {
     Engine& engine = app.engine();
     GameWindow& window = *window_;
-    window.UseResources(app.resources());
+    window.UseResources(app.resources(), &pictures_->source());
     window.SetFastPath(!options_.fullRedraw);
 
     // Pointer events wait for the input step of the next frame, where the
@@ -72,6 +74,7 @@ int WindowRunner::Run(GameApp& app) {
         if (!shown && !window.lastFrameSkipped()) {
             shown = true;
             launch_clock::ReportFirstFrame();
+            pictures_->FirstFrameShown();
         }
     });
 

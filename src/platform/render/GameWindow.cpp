@@ -88,8 +88,8 @@ GameWindow::~GameWindow() {
     impl_->nodes.reset();  // textures before their renderer
 }
 
-void GameWindow::UseResources(const ResourceCatalog& catalog) {
-    impl_->nodes = std::make_unique<NodeRenderer>(impl_->renderer.get(), catalog);
+void GameWindow::UseResources(const ResourceCatalog& catalog, PictureSource* pictures) {
+    impl_->nodes = std::make_unique<NodeRenderer>(impl_->renderer.get(), catalog, pictures);
     // The software renderer draws into the window's surface, which keeps its
     // pixels from one present to the next: frames draw only what changed.
     SDL_RendererInfo info{};

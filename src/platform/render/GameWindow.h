@@ -19,6 +19,7 @@
 namespace vornel {
 
 class Node;
+class PictureSource;
 class ResourceCatalog;
 
 struct WindowEvents {
@@ -55,7 +56,8 @@ class GameWindow {
 
     // Pictures and fonts for drawing; until then frames are black. The
     // window's icon comes from them with the second frame (drawn or not).
-    void UseResources(const ResourceCatalog& catalog);
+    // Picture files are read through `pictures` when given (not owned).
+    void UseResources(const ResourceCatalog& catalog, PictureSource* pictures = nullptr);
 
     // Handles the events waiting. `orthographicSize` maps the pointer to
     // design units. False once the player has closed the window or pressed

@@ -485,6 +485,12 @@ PixelImage ToPixels(const SDL_Surface& argb) {
     return image;
 }
 
+sdl::SurfacePtr LoadHalved(const std::string& file, int halvings, std::string& error) {
+    sdl::SurfacePtr pixels = LoadPicture(file, error);
+    for (int i = 0; pixels && i < halvings; ++i) pixels = Halve(*pixels);
+    return pixels;
+}
+
 sdl::SurfacePtr Halve(const SDL_Surface& src) {
     const int w = (src.w + 1) / 2, h = (src.h + 1) / 2;
     sdl::SurfacePtr out = Create(w, h);
