@@ -70,19 +70,17 @@ struct WinTable {
     }
 };
 
-// How many outcomes of each class one stream drew. The counts are a local
-// array so that nothing stored into them can be the generator, which then
-// stays in registers from one spin to the next.
+// How many outcomes of each class one stream drew.
 std::vector<std::uint64_t> DrawClasses(const WinTable& table, std::uint64_t spins, int p,
                                        Pcg32 rng) {
-    std::array<std::uint64_t, 256> counts{};
-    const std::uint8_t* classOf = table.classOf.data();
+    std::vector<std::uint64_t> counts(table.classes.size());
     for (std::uint64_t n = 0; n < spins; ++n) {
         const std::array<int, kReelCount> s = outcome::DrawStops(p, rng);
-        ++counts[classOf[(static_cast<std::size_t>(s[0]) * kStripLength + s[1]) * kStripLength +
-                         s[2]]];
+        ++counts[table.classOf[(static_cast<std::size_t>(s[0]) * kStripLength + s[1]) *
+                                   kStripLength +
+                               s[2]]];
     }
-    return {counts.begin(), counts.begin() + static_cast<std::ptrdiff_t>(table.classes.size())};
+    return counts;
 }
 
 // Stream k of a seed: the first is the generator's default one.
