@@ -1,8 +1,6 @@
 #include "platform/audio/MixerAudioOutput.h"
 
 #include <dlfcn.h>
-#include <pthread.h>
-#include <sched.h>
 
 #include <cstdio>
 
@@ -179,15 +177,13 @@ struct MixerAudioOutput::Impl {
     }
 };
 
-MixerAudioOutput::MixerAudioOutput(const OpeningSteps& steps) : impl_(std::make_unique<Impl>()) {
+MixerAudioOutput::MixerAudioOutput() : impl_(std::make_unique<Impl>()) {
     const MixerLibrary& mix = Mixer();
     SilenceAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         throw std::runtime_error(std::string("cannot start the audio system: ") + SDL_GetError());
     }
     mix.Init(MIX_INIT_OGG);
-    // The thread that plays the sound is made by what comes next.
-    if (steps.beforeDevice) steps.beforeDevice();
     if (mix.OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
         const std::string reason = SDL_GetError();
         mix.Quit();
@@ -273,35 +269,16 @@ int MixerAudioOutput::oneShotsPlaying() const {
     return n;
 }
 
-namespace {
-
-// The calling thread runs only when nothing else wants its core (SCHED_IDLE),
-// or as any other thread again.
-void RunOnlyWhenIdle(bool idle) {
-    sched_param none{};
-    pthread_setschedparam(pthread_self(), idle ? SCHED_IDLE : SCHED_OTHER, &none);
-}
-
-}  // namespace
-
 std::unique_ptr<AudioOutput> CreateAudioOutput(bool silent) {
     if (silent) return std::make_unique<SilentAudioOutput>();
     return std::make_unique<BackgroundAudioOutput>([]() -> std::unique_ptr<AudioOutput> {
-        // Loading SDL_mixer is CPU work: it takes only the time the main
-        // thread leaves (while it waits for the display), so on one core the
-        // start does not wait for it. Threads take their maker's policy: the
-        // device's playing thread is made at the normal one.
-        RunOnlyWhenIdle(true);
-        MixerAudioOutput::OpeningSteps steps;
-        steps.beforeDevice = [] { RunOnlyWhenIdle(false); };
         std::unique_ptr<AudioOutput> device;
         try {
-            device = std::make_unique<MixerAudioOutput>(steps);
+            device = std::make_unique<MixerAudioOutput>();
         } catch (const std::exception& e) {
             platform_log::Error(std::string(e.what()) + "; playing without sound");
             device = std::make_unique<SilentAudioOutput>();
         }
-        RunOnlyWhenIdle(false);
         // What SDL keeps for this thread (its error text) goes with it.
         SDL_TLSCleanup();
         return device;

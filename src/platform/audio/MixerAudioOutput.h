@@ -6,7 +6,6 @@
 // source stops its own sound and the one-shots played through it (a win
 // jingle stops when the sound is turned off), and touches no other source's.
 
-#include <functional>
 #include <memory>
 
 #include "platform/audio/Audio.h"
@@ -15,14 +14,9 @@ namespace vornel {
 
 class MixerAudioOutput final : public AudioOutput {
   public:
-    struct OpeningSteps {
-        // Runs after SDL_mixer is loaded and SDL's audio is up, before the
-        // device is opened and its playing thread made.
-        std::function<void()> beforeDevice;
-    };
     // Loads SDL_mixer (once for the process) and opens the default audio
     // device. Throws std::runtime_error with the reason when either fails.
-    explicit MixerAudioOutput(const OpeningSteps& steps = {});
+    MixerAudioOutput();
     ~MixerAudioOutput() override;
     MixerAudioOutput(const MixerAudioOutput&) = delete;
     MixerAudioOutput& operator=(const MixerAudioOutput&) = delete;

@@ -2,8 +2,6 @@
 
 #include <curl/curl.h>
 #include <dlfcn.h>
-#include <pthread.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -112,13 +110,6 @@ const CurlLibrary& Curl() {
     return curl;
 }
 
-// The calling thread runs only when nothing else wants its core (SCHED_IDLE),
-// or as any other thread again.
-void RunOnlyWhenIdle(bool idle) {
-    sched_param none{};
-    pthread_setschedparam(pthread_self(), idle ? SCHED_IDLE : SCHED_OTHER, &none);
-}
-
 // One transfer. The worker owns it while it runs; the main thread reads the
 // outcome only after taking it from the finished list under the lock.
 struct Job {
@@ -190,9 +181,15 @@ struct CurlHttpClient::Impl {
             return request;
         }
         incoming.push_back(std::move(job));
-        if (!worker.joinable()) worker = std::thread([this] { Run(); });
         Wake();
         return request;
+    }
+
+    // The worker, and libcurl with it, start at the first Poll after the
+    // first request: a request made in the start's steps does not load
+    // thirty libraries before the first frame.
+    void StartWorker() {
+        if (!worker.joinable()) worker = std::thread([this] { Run(); });
     }
 
     // Under the lock: the worker looks at what came in and what was cancelled.
@@ -248,14 +245,10 @@ struct CurlHttpClient::Impl {
         }
     }
 
-    // Loads libcurl, at idle priority: the first request comes as the game
-    // starts, and on one core the first frame need not wait for the loading.
-    // False, with every request failing, when it cannot be had.
+    // Loads libcurl. False, with every request failing, when it cannot be had.
     bool Open() {
-        RunOnlyWhenIdle(true);
         const CurlLibrary& curl = Curl();
         CURLM* made = curl.error.empty() ? curl.multi_init() : nullptr;
-        RunOnlyWhenIdle(false);
         std::unique_lock lock(mutex);
         multi = made;
         if (multi != nullptr) return true;
@@ -362,6 +355,7 @@ void CurlHttpClient::Poll() {
     std::vector<std::shared_ptr<Job>> done;
     {
         std::lock_guard lock(impl_->mutex);
+        if (!impl_->incoming.empty()) impl_->StartWorker();
         done.swap(impl_->finished);
     }
     auto& waiting = impl_->waiting;
@@ -402,6 +396,7 @@ std::size_t CurlHttpClient::inFlight() const {
 
 bool CurlHttpClient::WaitForFinished(double seconds) {
     std::unique_lock lock(impl_->mutex);
+    if (!impl_->incoming.empty()) impl_->StartWorker();
     return impl_->finishedOne.wait_for(lock, std::chrono::duration<double>(seconds),
                                        [this] { return !impl_->finished.empty(); });
 }

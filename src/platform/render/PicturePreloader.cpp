@@ -88,7 +88,7 @@ class PicturePreloader::Impl final : public PictureSource {
             std::lock_guard lock(mutex_);
             stop_ = true;
         }
-        if (thread_.joinable()) thread_.join();
+        Wait();
     }
 
     sdl::SurfacePtr Load(const std::string& file, int halvings, std::string& error) override;
@@ -98,10 +98,19 @@ class PicturePreloader::Impl final : public PictureSource {
         return takenReady_;
     }
     void Wait() {
-        if (thread_.joinable()) thread_.join();
+        if (!thread_.joinable()) return;
+        PromoteThread();
+        thread_.join();
     }
 
   private:
+    // The thread runs at idle priority, and on a busy machine that can be
+    // never: whoever waits for it first gives it the normal one.
+    void PromoteThread() {
+        sched_param none{};
+        pthread_setschedparam(thread_.native_handle(), SCHED_OTHER, &none);
+    }
+
     struct Picture {
         enum class State { Waiting, Decoding, Ready, Taken };
         std::string file;
@@ -152,7 +161,9 @@ fs::path PicturePreloader::DefaultListFile() {
 
 void PicturePreloader::Impl::Run() {
     // Only the time the main thread leaves: on one core the start never waits
-    // for this thread, and a picture it has not reached is decoded by the asker.
+    // for this thread, and a picture it has not reached is decoded by the
+    // asker. A picture asked for while it is decoded is finished at the normal
+    // priority (PromoteThread).
     sched_param none{};
     pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
     for (std::size_t i = 0;; ++i) {
@@ -201,6 +212,7 @@ sdl::SurfacePtr PicturePreloader::Impl::Load(const std::string& file, int halvin
             return p.file == file && p.halvings == halvings && p.state != Picture::State::Taken;
         });
         if (it != pictures_.end()) {
+            if (it->state == Picture::State::Decoding) PromoteThread();
             decoded_.wait(lock, [&] { return it->state != Picture::State::Decoding; });
             const bool ready = it->state == Picture::State::Ready;
             it->state = Picture::State::Taken;
