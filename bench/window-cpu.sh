@@ -24,9 +24,9 @@ runs="${1:-7}"
 [[ "$runs" =~ ^[1-9][0-9]*$ ]] || { echo "window-cpu: RUNS must be a whole number of 1 or more (got \"$runs\")" >&2; exit 2; }
 command -v xvfb-run >/dev/null || { echo "window-cpu: needs xvfb-run (scripts/setup installs it)" >&2; exit 1; }
 (cd "$root" && cmake --preset release >/dev/null &&
-  cmake --build --preset release --target vornel-slots static-frame >/dev/null)
+  cmake --build --preset release --target vornel-slots vornel-static-frame >/dev/null)
 B="$root/build/release/src/vornel-slots"
-F="$root/build/release/bench/static-frame"
+F="$root/build/release/bench/vornel-static-frame"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

@@ -5,7 +5,7 @@
 // window and renderer flags; each frame cleared and presented whole
 // (SDL_RenderPresent), the events pumped, and the next frame waited for in
 // SDL_WaitEventTimeout up to a deadline that steps by whole frames.
-//   static-frame [--window WxH] [--seconds S]
+//   vornel-static-frame [--window WxH] [--seconds S]
 // Runs for S seconds (default 10), then prints how many frames it presented.
 
 #include <SDL.h>
@@ -20,7 +20,7 @@ namespace {
 constexpr int kFps = 60;
 
 int Usage() {
-    std::fprintf(stderr, "usage: static-frame [--window WxH] [--seconds S]\n");
+    std::fprintf(stderr, "usage: vornel-static-frame [--window WxH] [--seconds S]\n");
     return 2;
 }
 
@@ -48,21 +48,23 @@ int main(int argc, char** argv) {
 
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "static-frame: cannot start the video system: %s\n", SDL_GetError());
+        std::fprintf(stderr, "vornel-static-frame: cannot start the video system: %s\n",
+                     SDL_GetError());
         return 1;
     }
     SDL_Window* window =
         SDL_CreateWindow("Static frame", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                          height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window == nullptr) {
-        std::fprintf(stderr, "static-frame: cannot open the window: %s\n", SDL_GetError());
+        std::fprintf(stderr, "vornel-static-frame: cannot open the window: %s\n", SDL_GetError());
         return 1;
     }
     SDL_Renderer* renderer =
         SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC);
     if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (renderer == nullptr) {
-        std::fprintf(stderr, "static-frame: cannot draw into the window: %s\n", SDL_GetError());
+        std::fprintf(stderr, "vornel-static-frame: cannot draw into the window: %s\n",
+                     SDL_GetError());
         return 1;
     }
 
@@ -78,8 +80,10 @@ int main(int argc, char** argv) {
             if (e.type == SDL_QUIT) open = false;
         }
         if (SDL_GetPerformanceCounter() >= stop) break;
-        if (getenv("SF_CLEAR")) { SDL_SetRenderDrawColor(renderer, 48, 16, 72, 255);
-        SDL_RenderClear(renderer);}
+        if (getenv("SF_CLEAR")) {
+            SDL_SetRenderDrawColor(renderer, 48, 16, 72, 255);
+            SDL_RenderClear(renderer);
+        }
         SDL_RenderPresent(renderer);
         ++frames;
         // As GameWindow::Pace: deadlines step by whole frames; after a stall

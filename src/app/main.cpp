@@ -9,6 +9,7 @@
 #include "app/NotificationCommands.h"
 #include "app/StateDump.h"
 #include "app/WindowRunner.h"
+#include "platform/audio/Audio.h"
 #include "platform/settings/Settings.h"
 #include "platform/store/DataDirLock.h"
 
@@ -56,7 +57,8 @@ int main(int argc, char** argv) {
         }
         vornel::GameApp app(options);
         int code = runner->Run(app);
-        runner.reset();  // its renderer holds the app's pictures and fonts
+        app.audio().Settle();  // SDL's audio starts and stops apart from its video
+        runner.reset();        // its renderer holds the app's pictures and fonts
         if (vornel::Autoplay* player = app.autoplay()) {
             // Closed before its spins had ended: not the soak that was asked for.
             if (!player->finished()) player->Stop("the window was closed");

@@ -11,6 +11,7 @@
 
 #include "platform/engine/Node.h"
 #include "platform/log/PlatformLog.h"
+#include "platform/render/PictureSource.h"
 #include "platform/render/SdlHandles.h"
 #include "platform/render/SurfaceTools.h"
 #include "platform/render/TextRenderer.h"
@@ -128,9 +129,11 @@ struct NodeRenderer::Twin {
     int level = 0;
 };
 
-NodeRenderer::NodeRenderer(SDL_Renderer* renderer, const ResourceCatalog& catalog)
+NodeRenderer::NodeRenderer(SDL_Renderer* renderer, const ResourceCatalog& catalog,
+                           PictureSource* pictures)
     : renderer_(renderer),
       catalog_(catalog),
+      pictures_(pictures),
       text_(std::make_unique<TextRenderer>(renderer, catalog)),
       sources_(256, kSourceBytes),
       fitted_(512, kFittedBytes),
@@ -215,8 +218,8 @@ NodeRenderer::Source* NodeRenderer::GetSource(const Sprite& sprite) {
     if (reported_.count(sprite.file) > 0) return nullptr;  // failed before: not every frame again
 
     std::string error;
-    sdl::SurfacePtr pixels = surface::LoadPicture(sprite.file, error);
-    for (int i = 0; pixels && i < level_; ++i) pixels = surface::Halve(*pixels);
+    sdl::SurfacePtr pixels = pictures_ != nullptr ? pictures_->Load(sprite.file, level_, error)
+                                                  : surface::LoadHalved(sprite.file, level_, error);
     if (!pixels) {
         ReportOnce(sprite.file, error.empty() ? SDL_GetError() : error);
         return nullptr;

@@ -77,6 +77,7 @@ struct TileCoverage;
 struct PixelImage;
 
 class Node;
+class PictureSource;
 class ResourceCatalog;
 class TextRenderer;
 struct Sprite;
@@ -84,8 +85,10 @@ struct WorldTransform;
 
 class NodeRenderer {
   public:
-    // Neither is owned; both must outlive the renderer.
-    NodeRenderer(SDL_Renderer* renderer, const ResourceCatalog& catalog);
+    // None is owned; all must outlive the renderer. Picture files are read
+    // through `pictures` when given (decoded ahead, PicturePreloader).
+    NodeRenderer(SDL_Renderer* renderer, const ResourceCatalog& catalog,
+                 PictureSource* pictures = nullptr);
     ~NodeRenderer();
     NodeRenderer(const NodeRenderer&) = delete;
     NodeRenderer& operator=(const NodeRenderer&) = delete;
@@ -234,6 +237,7 @@ class NodeRenderer {
 
     SDL_Renderer* renderer_;
     const ResourceCatalog& catalog_;
+    PictureSource* pictures_;
     std::unique_ptr<TextRenderer> text_;
     LruCache<std::shared_ptr<Source>> sources_;
     LruCache<std::shared_ptr<Fitted>> fitted_;
