@@ -404,9 +404,9 @@ TEST_F(NodeRendererTest, UnchangedTextIsNotDrawnAgainAndChangingTextStaysBounded
 }
 
 // Drawn by its tiles (transparent ones skipped, opaque ones copied, the rest
-// blended), tinted or faded from a copy with the colour in its pixels: the
-// same pixels as blending the whole picture "over" what is below, partial
-// tiles, the canvas edge and a mask's clip included.
+// blended), tinted or faded with the colour applied on the way: the same
+// pixels as blending the whole picture "over" what is below, partial tiles,
+// the canvas edge and a mask's clip included, and exactly SDL's.
 TEST_F(NodeRendererTest, PicturesDrawnByTheirTilesMatchBlendingTheWholePicture) {
     // 70 x 45: a transparent band, an opaque one, then alpha rising to the right.
     constexpr int kW = 70, kH = 45;
@@ -448,12 +448,18 @@ TEST_F(NodeRendererTest, PicturesDrawnByTheirTilesMatchBlendingTheWholePicture) 
         {"clipped by a mask", {5, 3}, {33, 21}, {1, 1, 1, 0.8f}},
     };
     const auto byte = [](float v) { return static_cast<int>(std::lround(v * 255.0f)); };
+    // The same drawn by SDL alone: our own kernels give its pixels exactly.
+    OffscreenCanvas bySdl(100, 100, catalog);
+    bySdl.renderer().DrawInto(nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         picture.localPosition = {c.at.x, c.at.y, 0};
         picture.image->color = c.color;
         window.size = c.windowSize;
         Render();
+        bySdl.Render(root, 50.0f);
+        EXPECT_EQ(canvas->Pixels(), bySdl.Pixels()) << "drawn by SDL alone";
+        EXPECT_GT(canvas->renderer().lastFrame().ownPixels, 0);
         // Edges rounded to the pixel, y up.
         const int left = static_cast<int>(std::lround(50.0f + c.at.x - kW / 2.0f));
         const int top = static_cast<int>(std::lround(50.0f - c.at.y - kH / 2.0f));

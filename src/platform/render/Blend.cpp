@@ -390,7 +390,7 @@ void Over(ConstPixels src, Pixels dst, int w, int h, Modulation m) {
 }
 
 void Copy(ConstPixels src, Pixels dst, int w, int h, Modulation m) {
-    if (w <= 0) return;
+    if (w <= 0 || (m.none() && src.first == dst.first)) return;
     const Row row = m.none() ? nullptr : Active().copy;
     for (int y = 0; y < h; ++y) {
         if (row == nullptr) {

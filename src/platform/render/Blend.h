@@ -54,7 +54,8 @@ struct ConstPixels {
 
 // `w` x `h` pixels of `src` over those of `dst` (which must not overlap).
 void Over(ConstPixels src, Pixels dst, int w, int h, Modulation m = {});
-// The same pixels put in place of `dst`'s, modulated, alpha included.
+// The same pixels put in place of `dst`'s, modulated, alpha included; `src`
+// may be `dst` itself (a picture tinted in place).
 void Copy(ConstPixels src, Pixels dst, int w, int h, Modulation m = {});
 
 enum class Kernel { kScalar, kVector, kSse2, kAvx2 };

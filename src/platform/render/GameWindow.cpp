@@ -90,8 +90,14 @@ void GameWindow::UseResources(const ResourceCatalog& catalog) {
     // The software renderer draws into the window's surface, which keeps its
     // pixels from one present to the next: frames draw only what changed.
     SDL_RendererInfo info{};
-    impl_->nodes->SetTargetKeepsPixels(SDL_GetRendererInfo(impl_->renderer.get(), &info) == 0 &&
-                                       std::string_view(info.name) == "software");
+    const bool software = SDL_GetRendererInfo(impl_->renderer.get(), &info) == 0 &&
+                          std::string_view(info.name) == "software";
+    impl_->nodes->SetTargetKeepsPixels(software);
+    // The same surface, where the renderer draws its own pictures itself.
+    if (software) {
+        impl_->nodes->DrawInto(
+            [window = impl_->window.get()] { return SDL_GetWindowSurface(window); });
+    }
     // The window's icon in the task bar: the game's large icon.
     if (const SpriteRef icon = catalog.LoadSprite(kWindowIcon); icon && !icon->file.empty()) {
         std::string error;

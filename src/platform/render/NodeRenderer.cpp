@@ -256,10 +256,75 @@ NodeRenderer::Source* NodeRenderer::GetPixelSource(const Sprite& sprite) {
 
 SDL_Texture* NodeRenderer::SourceTexture(Source& source) {
     if (!source.texture) {
-        source.texture.reset(SDL_CreateTextureFromSurface(renderer_, source.pixels.get()));
+        source.texture.reset(Upload(*source.pixels));
         if (source.texture) SDL_SetTextureScaleMode(source.texture.get(), SDL_ScaleModeLinear);
     }
     return source.texture.get();
+}
+
+SDL_Texture* NodeRenderer::Upload(const SDL_Surface& pixels) {
+    // Streaming, so that its pixels can be read where the renderer blends
+    // them itself (a software renderer's streaming texture is a surface
+    // locked without a copy); else as SDL would make it from the surface.
+    if (pixels.format->format == SDL_PIXELFORMAT_ARGB8888) {
+        SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                                 SDL_TEXTUREACCESS_STREAMING, pixels.w, pixels.h);
+        if (texture != nullptr &&
+            SDL_UpdateTexture(texture, nullptr, pixels.pixels, pixels.pitch) == 0) {
+            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+            return texture;
+        }
+        if (texture != nullptr) SDL_DestroyTexture(texture);
+    }
+    return SDL_CreateTextureFromSurface(renderer_, const_cast<SDL_Surface*>(&pixels));
+}
+
+blend::Pixels* NodeRenderer::Own() {
+    if (canvas_.first == nullptr || drawingLayer_) return nullptr;
+    // What SDL was asked to draw before (the layer's copy, a text) lands first.
+    SDL_RenderFlush(renderer_);
+    return &canvas_;
+}
+
+bool NodeRenderer::Readable(SDL_Texture* texture, blend::ConstPixels& pixels) {
+    Uint32 format = 0;
+    int access = 0;
+    if (texture == nullptr || SDL_QueryTexture(texture, &format, &access, nullptr, nullptr) != 0 ||
+        access != SDL_TEXTUREACCESS_STREAMING || format != SDL_PIXELFORMAT_ARGB8888) {
+        return false;
+    }
+    // Locked only to learn where the pixels are: the software renderer's
+    // lock hands out its surface's own, which stay where they are and keep
+    // what they hold when it is unlocked.
+    void* first = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &first, &pitch) != 0) return false;
+    SDL_UnlockTexture(texture);
+    pixels = {static_cast<const std::uint32_t*>(first), pitch};
+    return true;
+}
+
+void NodeRenderer::Put(const blend::ConstPixels& pixels, const SDL_Rect& src, const SDL_Rect& dst,
+                       bool copy, blend::Modulation m) {
+    // `src` and `dst` are the same size: a picture at its own size.
+    const IntRect shown = IntRect{dst.x, dst.y, dst.w, dst.h}.Intersect(clip_);
+    if (shown.empty()) return;
+    const blend::ConstPixels from{
+        reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const Uint8*>(pixels.first) +
+                                               (src.y + shown.y - dst.y) * pixels.pitch) +
+            (src.x + shown.x - dst.x),
+        pixels.pitch};
+    const blend::Pixels into{
+        reinterpret_cast<std::uint32_t*>(reinterpret_cast<Uint8*>(canvas_.first) +
+                                         shown.y * canvas_.pitch) +
+            shown.x,
+        canvas_.pitch};
+    if (copy) {
+        blend::Copy(from, into, shown.w, shown.h, m);
+    } else {
+        blend::Over(from, into, shown.w, shown.h, m);
+    }
+    stats_.ownPixels += long{shown.w} * shown.h;
 }
 
 const NodeRenderer::Fitted* NodeRenderer::GetFitted(const Source& source, const Layout& layout,
@@ -342,7 +407,7 @@ const NodeRenderer::Fitted* NodeRenderer::GetFitted(const Source& source, const 
     auto fitted = std::make_shared<Fitted>();
     fitted->coverage = surface::MeasureCoverage(*out);
     ++stats_.made;
-    fitted->texture.reset(SDL_CreateTextureFromSurface(renderer_, out.get()));
+    fitted->texture.reset(Upload(*out));
     if (!fitted->texture) return nullptr;
     const std::size_t bytes = static_cast<std::size_t>(out->h) * out->pitch;
     // Pictures of the same size and borders are often shown in its place (a
@@ -394,6 +459,17 @@ void NodeRenderer::Draw(const Node& root, const ScreenMapping& mapping) {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     clip_ = mapping.content.Intersect({0, 0, w, h});
+    canvas_ = {};
+    if (drawInto_ && SDL_GetRenderTarget(renderer_) == nullptr) {
+        // 32-bit pixels with red, green and blue where ARGB8888 has them (a
+        // window's XRGB8888 too), the size SDL draws at.
+        const SDL_Surface* target = drawInto_();
+        if (target != nullptr && target->w == w && target->h == h && !SDL_MUSTLOCK(target) &&
+            target->format->BytesPerPixel == 4 && target->format->Rmask == 0x00ff0000u &&
+            target->format->Gmask == 0x0000ff00u && target->format->Bmask == 0x000000ffu) {
+            canvas_ = {static_cast<std::uint32_t*>(target->pixels), target->pitch};
+        }
+    }
 
     // Only a frame drawn the same way onto the same picture can be drawn
     // where it changed; anything else is drawn whole over black.
@@ -939,6 +1015,8 @@ void NodeRenderer::DrawImage(const Node& node, const WorldTransform& t, const In
         SDL_SetTextureBlendMode(tex,
                                 copy && alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     };
+    const blend::Modulation modulation{Byte(color.r), Byte(color.g), Byte(color.b), alpha};
+    blend::ConstPixels pixelsHere;
     if (texture != nullptr) {
         const SDL_Rect dst = ToSdl(px);
         if (flip != 0) {
@@ -946,6 +1024,22 @@ void NodeRenderer::DrawImage(const Node& node, const WorldTransform& t, const In
             Count(dst, source->opaque && alpha == 255);
             SDL_RenderCopyEx(renderer_, texture, nullptr, &dst, 0.0, nullptr,
                              static_cast<SDL_RendererFlip>(flip));
+            return;
+        }
+        if (Own() != nullptr && Readable(texture, pixelsHere)) {
+            // Into the canvas by our own kernels, the colour applied on the
+            // way: the pixels the tinted copy would give, without making it.
+            if (source->opaque && alpha == 255) {
+                Put(pixelsHere, {0, 0, px.w, px.h}, dst, true, modulation);
+                Count(dst, true);
+                if (silhouette == nullptr) NoteSolid(node, px);
+                return;
+            }
+            DrawTiles(texture, &pixelsHere, modulation, *coverage, px, alpha == 255);
+            if (silhouette == nullptr && alpha == 255) {
+                const IntRect& solid = coverage->solid;
+                NoteSolid(node, {px.x + solid.x, px.y + solid.y, solid.w, solid.h});
+            }
             return;
         }
         if (!plain) {
@@ -963,7 +1057,7 @@ void NodeRenderer::DrawImage(const Node& node, const WorldTransform& t, const In
             if (silhouette == nullptr) NoteSolid(node, px);
             return;
         }
-        DrawTiles(texture, *coverage, px, alpha == 255);
+        DrawTiles(texture, nullptr, {}, *coverage, px, alpha == 255);
         if (silhouette == nullptr && alpha == 255) {
             const IntRect& solid = coverage->solid;
             NoteSolid(node, {px.x + solid.x, px.y + solid.y, solid.w, solid.h});
@@ -976,6 +1070,15 @@ void NodeRenderer::DrawImage(const Node& node, const WorldTransform& t, const In
     // the scratch texture and copied from there. SDL's own scaled copy with
     // blending makes, clears and frees two temporary surfaces every time.
     if (layout.mode == DrawMode::Simple) {
+        // Stretched without its colour where our own kernels apply it on the way.
+        if (flip == 0 && Own() != nullptr) {
+            if (SDL_Texture* stretched = Stretch(*source, px, {1, 1, 1, 1});
+                stretched != nullptr && Readable(stretched, pixelsHere)) {
+                Put(pixelsHere, {0, 0, px.w, px.h}, ToSdl(px), source->opaque && alpha == 255,
+                    modulation);
+                return;
+            }
+        }
         if (SDL_Texture* stretched = Stretch(*source, px, color)) {
             // Its colour is in its pixels already, as a tinted picture's.
             SDL_SetTextureColorMod(stretched, 255, 255, 255);
@@ -1006,15 +1109,20 @@ void NodeRenderer::NoteSolid(const Node& node, const IntRect& block) {
     solids_[&node] = {it->second.own, it->second.ownPixels, block};
 }
 
-void NodeRenderer::DrawTiles(SDL_Texture* texture, const surface::TileCoverage& coverage,
+void NodeRenderer::DrawTiles(SDL_Texture* texture, const blend::ConstPixels* own,
+                             blend::Modulation m, const surface::TileCoverage& coverage,
                              const IntRect& px, bool copySolid) {
     const IntRect area = px.Intersect(clip_);
     if (area.empty()) return;
     const int t = coverage.tile;
     if (t <= 0 || coverage.kinds.empty()) {
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
         const SDL_Rect dst = ToSdl(px);
-        SDL_RenderCopy(renderer_, texture, nullptr, &dst);
+        if (own != nullptr) {
+            Put(*own, {0, 0, px.w, px.h}, dst, false, m);
+        } else {
+            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+            SDL_RenderCopy(renderer_, texture, nullptr, &dst);
+        }
         Count(dst, false);
         return;
     }
@@ -1029,7 +1137,9 @@ void NodeRenderer::DrawTiles(SDL_Texture* texture, const surface::TileCoverage& 
             return k == surface::TileCoverage::kMixed ||
                    (!copySolid && k == surface::TileCoverage::kSolid);
         };
-        SDL_SetTextureBlendMode(texture, solidPass ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        if (own == nullptr) {
+            SDL_SetTextureBlendMode(texture, solidPass ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        }
         for (int row = r0; row <= r1; ++row) {
             for (int col = c0; col <= c1;) {
                 if (!wanted(coverage.At(col, row))) {
@@ -1041,7 +1151,11 @@ void NodeRenderer::DrawTiles(SDL_Texture* texture, const surface::TileCoverage& 
                 const SDL_Rect src{start * t, row * t, std::min(col * t, px.w) - start * t,
                                    std::min((row + 1) * t, px.h) - row * t};
                 const SDL_Rect dst{px.x + src.x, px.y + src.y, src.w, src.h};
-                SDL_RenderCopy(renderer_, texture, &src, &dst);
+                if (own != nullptr) {
+                    Put(*own, src, dst, solidPass, m);
+                } else {
+                    SDL_RenderCopy(renderer_, texture, &src, &dst);
+                }
                 Count(dst, solidPass);
             }
         }
@@ -1055,22 +1169,36 @@ SDL_Texture* NodeRenderer::Tinted(Tint& tint, SDL_Texture* texture, int w, int h
     if (tint.texture && tint.rgba == rgba && tint.made == texturesGeneration_) {
         return tint.texture.get();
     }
+    // Made by our own kernels from the picture's pixels where they can be
+    // read (the same pixels as SDL's modulated copy); else drawn by SDL.
+    blend::ConstPixels base;
+    const bool readable = Readable(texture, base);
     if (!tint.texture) {
-        tint.texture.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                             SDL_TEXTUREACCESS_TARGET, w, h));
+        tint.texture.reset(SDL_CreateTexture(
+            renderer_, SDL_PIXELFORMAT_ARGB8888,
+            readable ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_TARGET, w, h));
         if (!tint.texture) return nullptr;
         SDL_SetTextureBlendMode(tint.texture.get(), SDL_BLENDMODE_BLEND);
     }
-    // Copied without blending, so the copy takes the modulated colour and alpha.
-    SDL_Texture* target = SDL_GetRenderTarget(renderer_);
-    if (SDL_SetRenderTarget(renderer_, tint.texture.get()) != 0) return nullptr;
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetTextureColorMod(texture, r, g, b);
-    SDL_SetTextureAlphaMod(texture, a);
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-    const bool done = SDL_RenderCopy(renderer_, texture, nullptr, nullptr) == 0;
-    SDL_SetRenderTarget(renderer_, target);
-    SetClip(clip_);  // a target of its own loses the clip
+    bool done = false;
+    void* into = nullptr;
+    int pitch = 0;
+    if (readable && SDL_LockTexture(tint.texture.get(), nullptr, &into, &pitch) == 0) {
+        blend::Copy(base, {static_cast<std::uint32_t*>(into), pitch}, w, h, {r, g, b, a});
+        SDL_UnlockTexture(tint.texture.get());
+        done = true;
+    } else {
+        // Copied without blending, so the copy takes the modulated colour and alpha.
+        SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+        if (SDL_SetRenderTarget(renderer_, tint.texture.get()) != 0) return nullptr;
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_SetTextureColorMod(texture, r, g, b);
+        SDL_SetTextureAlphaMod(texture, a);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+        done = SDL_RenderCopy(renderer_, texture, nullptr, nullptr) == 0;
+        SDL_SetRenderTarget(renderer_, target);
+        SetClip(clip_);  // a target of its own loses the clip
+    }
     tint.rgba = done ? rgba : 0xffffffffu;
     tint.made = texturesGeneration_;
     ++stats_.tints;
@@ -1119,17 +1247,11 @@ SDL_Texture* NodeRenderer::Stretch(const Source& source, const IntRect& px, cons
         done = SDL_SoftStretchLinear(const_cast<SDL_Surface*>(&from), nullptr, into.get(),
                                      nullptr) == 0;
     }
-    const Uint32 r = Byte(color.r), g = Byte(color.g), b = Byte(color.b), a = Byte(color.a);
-    if (done && (r & g & b & a) != 255u) {
-        // As SDL modulates a copy (see Tinted), while the pixels are at hand.
-        for (int y = 0; y < px.h; ++y) {
-            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + y * pitch);
-            for (int x = 0; x < px.w; ++x) {
-                const Uint32 p = row[x];
-                row[x] = (((p >> 24u) * a) / 255u) << 24u | ((((p >> 16u) & 255u) * r) / 255u) << 16u |
-                         ((((p >> 8u) & 255u) * g) / 255u) << 8u | ((p & 255u) * b) / 255u;
-            }
-        }
+    const blend::Modulation m{Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)};
+    if (done && !m.none()) {
+        // As SDL modulates a copy (see Tinted), in place while the pixels are at hand.
+        auto* first = static_cast<std::uint32_t*>(pixels);
+        blend::Copy({first, pitch}, {first, pitch}, px.w, px.h, m);
     }
     SDL_UnlockTexture(scratch_.get());
     return done ? scratch_.get() : nullptr;

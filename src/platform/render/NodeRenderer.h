@@ -51,6 +51,7 @@
 #include <deque>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -58,6 +59,7 @@
 #include <string>
 
 #include "platform/engine/Geometry.h"
+#include "platform/render/Blend.h"
 #include "platform/render/DamageRegion.h"
 #include "platform/render/LruCache.h"
 
@@ -126,6 +128,7 @@ class NodeRenderer {
         int texts = 0;
         long blendedPixels = 0;  // of pictures and rectangles, within the clip
         long copiedPixels = 0;
+        long ownPixels = 0;      // of those, blended or copied by our own kernels
         int stillUnits = 0;  // drawn from the still layer
         int layerDraws = 0;  // the still layer drawn anew, whole or in part
         long layerPixels = 0;  // of the layer, drawn anew
@@ -146,6 +149,15 @@ class NodeRenderer {
     bool provisional() const { return provisional_; }
     // Off: every node is drawn every frame, with no still layer.
     void SetLayered(bool on) { layered_ = on; }
+    // The pixels the renderer's output lands on, where it may write them
+    // itself (a software renderer's window surface, or the surface it draws
+    // on): its own pictures are then copied and blended there by its own
+    // kernels (Blend), the same pixels SDL would give, while SDL draws the
+    // rest (texts, plain rectangles, pictures scaled by parts or flipped,
+    // the still layer and what goes into it). Asked at every frame, as a
+    // window's surface changes with its size; none, or one of another size
+    // or format: all through SDL.
+    void DrawInto(std::function<SDL_Surface*()> target) { drawInto_ = std::move(target); }
     // The renderer's target textures were lost (a device reset): the layer
     // and the tinted copies of pictures are drawn anew.
     void InvalidateLayer() {
@@ -211,8 +223,10 @@ class NodeRenderer {
     // `texture` drawn at `px` (its own size) by its tiles within the clip:
     // transparent ones skipped, opaque ones copied when `copySolid`, the rest
     // blended with the texture's modulation as set.
-    void DrawTiles(SDL_Texture* texture, const surface::TileCoverage& coverage, const IntRect& px,
-                   bool copySolid);
+    // With `own`, the texture's pixels, drawn into the canvas by our own
+    // kernels with `m` applied (see DrawInto).
+    void DrawTiles(SDL_Texture* texture, const blend::ConstPixels* own, blend::Modulation m,
+                   const surface::TileCoverage& coverage, const IntRect& px, bool copySolid);
     void DrawText(const Node& node, const WorldTransform& t, const IntRect& px);
     Source* GetSource(const Sprite& sprite);
     Source* GetPixelSource(const Sprite& sprite);
@@ -221,6 +235,17 @@ class NodeRenderer {
     Source* AddSource(const std::string& key, std::unique_ptr<SDL_Surface, sdl::Deleter> pixels,
                       float filePixelsPerUnit, std::shared_ptr<const PixelImage> keep);
     SDL_Texture* SourceTexture(Source& source);
+    // A texture of `pixels` the renderer can read back (see Readable).
+    SDL_Texture* Upload(const SDL_Surface& pixels);
+    // The canvas, once what SDL was asked to draw before has landed on it;
+    // none where SDL draws (no canvas, or the still layer being drawn).
+    blend::Pixels* Own();
+    // Where a streaming texture's pixels are, for our own kernels to read.
+    static bool Readable(SDL_Texture* texture, blend::ConstPixels& pixels);
+    // `src` of a picture's `pixels` onto the canvas at `dst` (the same size),
+    // within the clip: copied or blended, modulated by `m`.
+    void Put(const blend::ConstPixels& pixels, const SDL_Rect& src, const SDL_Rect& dst, bool copy,
+             blend::Modulation m);
     // The picture made at exactly the size of `px`, once it is seen to be
     // wanted at that size more than once; none until then. Without `sprite`
     // (warming up) it is made at once.
@@ -307,6 +332,9 @@ class NodeRenderer {
     std::unique_ptr<SDL_Texture, void (*)(SDL_Texture*)> scratch_{nullptr, nullptr};
     int scratchW_ = 0, scratchH_ = 0;
     std::size_t twinIndex_ = 0;
+
+    std::function<SDL_Surface*()> drawInto_;
+    blend::Pixels canvas_;  // this frame's (see DrawInto); none: SDL draws all
 
     // For the frame being drawn.
     ScreenMapping mapping_;
