@@ -64,7 +64,8 @@ TEST_F(GameWindowPixels, TheGameInTheWindowShowsWhatSdlAloneDraws) {
         const bool look = frame % 30 == 0;
         const std::filesystem::path shown = dir / "window.png", drawn = dir / "sdl.png";
         engine.SetRenderer([&](Node& root) {
-            ASSERT_TRUE(window.Render(root, engine.cameraOrthographicSize(), look ? &shown : nullptr));
+            ASSERT_TRUE(
+                window.Render(root, engine.cameraOrthographicSize(), look ? &shown : nullptr));
             bySdl.Render(root, engine.cameraOrthographicSize());
             if (look) {
                 ASSERT_TRUE(bySdl.SavePng(drawn));
