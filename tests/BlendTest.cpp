@@ -279,6 +279,53 @@ TEST_F(BlendTest, EveryAlphaOverEveryColourAndEveryModulationMatchSdl) {
     }
 }
 
+// Stretched as SDL_SoftStretchLinear stretches, bit for bit: larger and
+// smaller, by odd factors, from the smallest source it takes, one way only,
+// the sizes the game draws at; and any run of columns of a row is that part
+// of the whole row.
+TEST_F(BlendTest, StretchingGivesSdlsBilinearPixels) {
+    struct Size {
+        int srcW, srcH, dstW, dstH;
+    };
+    const std::vector<Size> sizes{
+        {2, 2, 2, 2},         {2, 2, 7, 5},     {3, 5, 2, 2},         {17, 9, 40, 23},
+        {40, 23, 17, 9},      {64, 64, 63, 65}, {10, 10, 10, 31},     {31, 10, 10, 10},
+        {100, 3, 37, 50},     {7, 7, 8, 8},     {380, 540, 320, 456}, {1040, 400, 877, 337},
+        {340, 160, 297, 140},
+    };
+    for (const Size& z : sizes) {
+        const std::string what = std::to_string(z.srcW) + " x " + std::to_string(z.srcH) + " to " +
+                                 std::to_string(z.dstW) + " x " + std::to_string(z.dstH);
+        std::vector<std::uint32_t> src = Picture(z.srcW, z.srcH, 3u + z.srcW);
+        std::vector<std::uint32_t> want(static_cast<std::size_t>(z.dstW) * z.dstH);
+        SurfacePtr from = SurfaceOf(src, z.srcW, z.srcH), into = SurfaceOf(want, z.dstW, z.dstH);
+        ASSERT_EQ(SDL_SoftStretchLinear(from.get(), nullptr, into.get(), nullptr), 0)
+            << SDL_GetError();
+        std::vector<std::uint32_t> got(want.size());
+        ASSERT_TRUE(blend::StretchLinear({src.data(), z.srcW * 4}, z.srcW, z.srcH,
+                                         {got.data(), z.dstW * 4}, z.dstW, z.dstH))
+            << what;
+        const auto differs = std::mismatch(got.begin(), got.end(), want.begin());
+        if (differs.first != got.end()) {
+            const auto i = differs.first - got.begin();
+            ADD_FAILURE() << what << ": pixel (" << i % z.dstW << ", " << i / z.dstW << ") is "
+                          << std::hex << *differs.first << ", SDL's " << *differs.second;
+        }
+        // A part of each row, as a picture clipped by the canvas is drawn.
+        blend::LinearStretch rows({src.data(), z.srcW * 4}, z.srcW, z.srcH, z.dstW, z.dstH);
+        const int x = z.dstW / 3, n = std::max(1, z.dstW / 2);
+        std::vector<std::uint32_t> part(n);
+        for (int y = z.dstH - 1; y >= 0; y -= 3) {
+            rows.Row(y, x, n, part.data());
+            ASSERT_TRUE(std::equal(part.begin(), part.end(), want.begin() + y * z.dstW + x))
+                << what << ", row " << y;
+        }
+    }
+    std::vector<std::uint32_t> one(3), out(4);
+    EXPECT_FALSE(blend::StretchLinear({one.data(), 4}, 1, 3, {out.data(), 8}, 2, 2))
+        << "a source one pixel wide is not taken";
+}
+
 TEST_F(BlendTest, TheFastestKernelIsChosenAndAnUnavailableOneRefused) {
     ASSERT_FALSE(kernels.empty());
     EXPECT_EQ(kernels.front(), Kernel::kScalar);

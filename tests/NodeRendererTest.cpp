@@ -35,10 +35,11 @@ bool Near(Pixel p, int r, int g, int b) {
     return std::abs(p.r - r) <= 2 && std::abs(p.g - g) <= 2 && std::abs(p.b - b) <= 2;
 }
 
-// A picture is scaled while drawing the first time it is seen at a size, and
-// made at that size once seen again: pixel checks look at both frames.
-constexpr const char* kFrames[] = {"first frame: scaled while drawing",
-                                   "second frame: made at its size"};
+// A picture seen at a new size is made for the moment while drawing, and
+// kept at that size once drawn again: pixel checks look at both, each frame
+// drawn whole (RenderWhole).
+constexpr const char* kFrames[] = {"first frame: made for the moment",
+                                   "second frame: made to keep at its size"};
 
 class NodeRendererTest : public ::testing::Test {
   protected:
@@ -113,6 +114,11 @@ class NodeRendererTest : public ::testing::Test {
         return n;
     }
     void Render() { canvas->Render(root, 50.0f); }
+    // Every node drawn again, changed or not.
+    void RenderWhole() {
+        canvas->renderer().InvalidateFrame();
+        Render();
+    }
     Pixel At(int x, int y) const { return canvas->At(x, y); }
     int Count(const std::function<bool(Pixel)>& match, IntRect area = {0, 0, 100, 100}) const {
         int n = 0;
@@ -190,9 +196,13 @@ TEST_F(NodeRendererTest, NineSliceCornersKeepTheirSizeWhereSimpleStretches) {
     sliced.image.emplace();
     sliced.image->sprite = catalog.LoadSprite("Images/nine");
     sliced.image->drawMode = DrawMode::Sliced;
+    std::vector<std::uint32_t> first;
     for (const char* frame : kFrames) {
         SCOPED_TRACE(frame);
-        Render();
+        RenderWhole();
+        // Made for the moment, it has the pixels of the copy kept later.
+        if (first.empty()) first = canvas->Pixels();
+        EXPECT_EQ(canvas->Pixels(), first);
         for (const auto& [x, y] :
              std::vector<std::pair<int, int>>{{30, 35}, {32, 37}, {69, 64}, {67, 62}}) {
             EXPECT_TRUE(Near(At(x, y), 255, 0, 0))
@@ -204,12 +214,29 @@ TEST_F(NodeRendererTest, NineSliceCornersKeepTheirSizeWhereSimpleStretches) {
         EXPECT_TRUE(Near(At(66, 64), 0, 255, 0)) << At(66, 64);
         EXPECT_TRUE(Near(At(50, 50), 0, 0, 255)) << At(50, 50);
         EXPECT_EQ(canvas->renderer().lastFrame().scaled, frame == kFrames[0] ? 1 : 0);
+        EXPECT_FALSE(canvas->renderer().provisional()) << "nothing to draw again";
     }
 
     // The same picture stretched: its corners grow with it, which the checks above would see.
     sliced.image->drawMode = DrawMode::Simple;
     Render();
     EXPECT_TRUE(Near(At(34, 39), 255, 0, 0)) << At(34, 39);
+}
+
+// Drawn once at a size and left there (a part that stopped growing, the
+// machine at rest), a picture is kept at that size on the spare frames that
+// follow: the next time it is drawn, it is copied from there.
+TEST_F(NodeRendererTest, APictureLeftOnScreenIsKeptAtItsSizeOnASpareFrame) {
+    Node& sliced = Add(root, {0, 0}, {40, 30});
+    sliced.image.emplace();
+    sliced.image->sprite = catalog.LoadSprite("Images/nine");
+    sliced.image->drawMode = DrawMode::Sliced;
+    ASSERT_TRUE(canvas->RenderIfChanged(root, 50.0f));
+    ASSERT_EQ(canvas->renderer().lastFrame().scaled, 1);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(canvas->RenderIfChanged(root, 50.0f)) << "spare";
+    RenderWhole();
+    EXPECT_EQ(canvas->renderer().lastFrame().scaled, 0) << "made on a spare frame";
+    EXPECT_EQ(canvas->renderer().lastFrame().made, 0) << "before this frame";
 }
 
 TEST_F(NodeRendererTest, TiledPicturesRepeatAtTheirOwnSizeFromTheBottomLeft) {
@@ -219,7 +246,7 @@ TEST_F(NodeRendererTest, TiledPicturesRepeatAtTheirOwnSizeFromTheBottomLeft) {
     tiled.image->drawMode = DrawMode::Tiled;
     for (const char* frame : kFrames) {
         SCOPED_TRACE(frame);
-        Render();
+        RenderWhole();
         // Bottom row of pixels is the picture's bottom row: red at every 4th pixel.
         for (int x : {45, 49, 53}) EXPECT_TRUE(Near(At(x, 51), 255, 0, 0)) << x << " " << At(x, 51);
         for (int x : {46, 48, 52, 54}) EXPECT_TRUE(Near(At(x, 51), 0, 0, 255)) << x;
@@ -276,7 +303,7 @@ TEST_F(NodeRendererTest, ButtonsShowTheirStateByTintOrBySwappedPicture) {
     for (const char* frame : kFrames) {
         SCOPED_TRACE(frame);
         button.button->pressed = true;
-        Render();
+        RenderWhole();
         EXPECT_TRUE(Near(At(50, 50), 0, 0, 255)) << "the nine-patch's centre " << At(50, 50);
         EXPECT_TRUE(Near(At(40, 40), 255, 0, 0)) << "and its corner " << At(40, 40);
         button.button->pressed = false;

@@ -342,6 +342,184 @@ P* Advance(P* row, std::ptrdiff_t pitch) {
 
 }  // namespace
 
+// ---- Bilinear stretch ----
+
+namespace {
+
+// One axis of SDL's stretch: the first centre, the step, and how many pixels
+// of the result fall before the first source centre and after the last two.
+struct Axis {
+    std::int64_t start = 0;
+    int step = 0, before = 0, after = 0;
+};
+
+Axis Scale(int from, int to) {
+    Axis a;
+    a.step = static_cast<int>((static_cast<std::uint32_t>(from) << 16u) /
+                              static_cast<std::uint32_t>(to));
+    const std::int64_t half = (static_cast<std::int64_t>(a.step) * 0x8000 + 0x8000) >> 16;
+    a.start = half - 0x8000;
+    std::int64_t at = a.start;
+    for (int i = 0; i < to; ++i, at += a.step) {
+        if (at < 0) {
+            ++a.before;
+        } else if (static_cast<int>(static_cast<std::uint32_t>(at) >> 16u) > from - 2) {
+            ++a.after;
+        }
+    }
+    return a;
+}
+
+inline int Index(std::int64_t at) {
+    return static_cast<int>(static_cast<std::uint32_t>(at) >> 16u);
+}
+inline std::uint8_t Frac(std::int64_t at) {
+    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(at >> 9) & 127u);
+}
+
+void VerticalScalar(const std::uint32_t* top, const std::uint32_t* bottom, int n, int fy,
+                    std::uint16_t* k) {
+    const int wt = 128 - fy;
+    for (int i = 0; i < n; ++i) {
+        for (int c = 0; c < 4; ++c) {
+            k[4 * i + c] = static_cast<std::uint16_t>(((top[i] >> (8 * c)) & 255u) * wt +
+                                                      ((bottom[i] >> (8 * c)) & 255u) * fy);
+        }
+    }
+}
+
+inline std::uint32_t HorizontalPixel(const std::uint16_t* k, int fx) {
+    std::uint32_t p = 0;
+    for (int c = 0; c < 4; ++c) {
+        const std::uint32_t v =
+            (std::uint32_t{k[c]} * (128u - fx) + std::uint32_t{k[4 + c]} * fx) >> 14u;
+        p |= v << (8 * c);
+    }
+    return p;
+}
+
+#if VORNEL_BLEND_X86
+
+void VerticalSse2(const std::uint32_t* top, const std::uint32_t* bottom, int n, int fy,
+                  std::uint16_t* k) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wt = _mm_set1_epi16(static_cast<short>(128 - fy));
+    const __m128i wb = _mm_set1_epi16(static_cast<short>(fy));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + i));
+        const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), wt),
+                                         _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), wb));
+        const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), wt),
+                                         _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), wb));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(k + 4 * i), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(k + 4 * i + 8), hi);
+    }
+    VerticalScalar(top + i, bottom + i, n - i, fy, k + 4 * i);
+}
+
+// Pixel j of the result from the two vertical blends at k + 4 * index[j].
+inline __m128i HorizontalSse2(const std::uint16_t* k, int fx) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k));
+    // (left, right) pairs of each channel, weighted (128 - fx, fx).
+    const __m128i pairs = _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8));
+    const __m128i w = _mm_set1_epi32(fx << 16 | (128 - fx));
+    return _mm_srli_epi32(_mm_madd_epi16(pairs, w), 14);
+}
+
+void HorizontalRowSse2(const std::uint16_t* k, const std::int32_t* index, const std::uint8_t* frac,
+                       int n, std::uint32_t* out) {
+    int j = 0;
+    for (; j + 4 <= n; j += 4) {
+        const __m128i p0 = HorizontalSse2(k + 4 * index[j], frac[j]);
+        const __m128i p1 = HorizontalSse2(k + 4 * index[j + 1], frac[j + 1]);
+        const __m128i p2 = HorizontalSse2(k + 4 * index[j + 2], frac[j + 2]);
+        const __m128i p3 = HorizontalSse2(k + 4 * index[j + 3], frac[j + 3]);
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), packed);
+    }
+    for (; j < n; ++j) out[j] = HorizontalPixel(k + 4 * index[j], frac[j]);
+}
+
+#endif
+
+}  // namespace
+
+LinearStretch::LinearStretch(ConstPixels src, int srcW, int srcH, int dstW, int dstH)
+    : src_(src), srcW_(srcW), srcH_(srcH) {
+    valid_ = srcW >= 2 && srcH >= 2 && dstW >= 1 && dstH >= 1 && srcW <= 65535 && srcH <= 65535 &&
+             dstW <= 65535 && dstH <= 65535;
+    if (!valid_) return;
+    const Axis cols = Scale(srcW, dstW), rows = Scale(srcH, dstH);
+    colIndex_.resize(dstW);
+    colFrac_.resize(dstW);
+    std::int64_t at = cols.start + static_cast<std::int64_t>(cols.before) * cols.step;
+    for (int x = 0; x < dstW; ++x) {
+        if (x < cols.before) {
+            colIndex_[x] = 0;
+            colFrac_[x] = 0;
+        } else if (x >= dstW - cols.after) {
+            colIndex_[x] = srcW - 2;
+            colFrac_[x] = 128;
+        } else {
+            colIndex_[x] = Index(at);
+            colFrac_[x] = Frac(at);
+            at += cols.step;
+        }
+    }
+    rowIndex_.resize(dstH);
+    rowNext_.resize(dstH);
+    rowFrac_.resize(dstH);
+    at = rows.start;
+    for (int y = 0; y < dstH; ++y, at += rows.step) {
+        const bool edge = y < rows.before || y > dstH - 1 - rows.after;
+        rowIndex_[y] = edge ? (y < rows.before ? 0 : srcH - 1) : Index(at);
+        rowNext_[y] = edge ? rowIndex_[y] : rowIndex_[y] + 1;
+        rowFrac_[y] = edge ? 0 : Frac(at);
+    }
+}
+
+void LinearStretch::Row(int y, int x, int n, std::uint32_t* out) {
+    if (!valid_ || n <= 0) return;
+    // The source columns these pixels read, their vertical blend made once
+    // for the row.
+    const int from = colIndex_[x], to = colIndex_[x + n - 1] + 2;
+    if (kRow_ != y || from < kFrom_ || to > kTo_) {
+        kRow_ = y;
+        kFrom_ = from;
+        kTo_ = to;
+        k_.resize(static_cast<std::size_t>(to - from) * 4);
+        const auto row = [&](int r) {
+            return reinterpret_cast<const std::uint32_t*>(
+                       reinterpret_cast<const unsigned char*>(src_.first) + r * src_.pitch) +
+                   from;
+        };
+#if VORNEL_BLEND_X86
+        VerticalSse2(row(rowIndex_[y]), row(rowNext_[y]), to - from, rowFrac_[y], k_.data());
+#else
+        VerticalScalar(row(rowIndex_[y]), row(rowNext_[y]), to - from, rowFrac_[y], k_.data());
+#endif
+    }
+    const std::uint16_t* k = k_.data() - 4 * static_cast<std::ptrdiff_t>(kFrom_);
+#if VORNEL_BLEND_X86
+    HorizontalRowSse2(k, colIndex_.data() + x, colFrac_.data() + x, n, out);
+#else
+    for (int j = 0; j < n; ++j) out[j] = HorizontalPixel(k + 4 * colIndex_[x + j], colFrac_[x + j]);
+#endif
+}
+
+bool StretchLinear(ConstPixels src, int srcW, int srcH, Pixels dst, int dstW, int dstH) {
+    LinearStretch stretch(src, srcW, srcH, dstW, dstH);
+    if (!stretch.valid()) return false;
+    for (int y = 0; y < dstH; ++y) {
+        stretch.Row(y, 0, dstW,
+                    reinterpret_cast<std::uint32_t*>(reinterpret_cast<unsigned char*>(dst.first) +
+                                                     y * dst.pitch));
+    }
+    return true;
+}
+
 const char* Name(Kernel kernel) {
     switch (kernel) {
         case Kernel::kScalar:

@@ -58,6 +58,41 @@ void Over(ConstPixels src, Pixels dst, int w, int h, Modulation m = {});
 // may be `dst` itself (a picture tinted in place).
 void Copy(ConstPixels src, Pixels dst, int w, int h, Modulation m = {});
 
+// A whole picture stretched to another size by SDL 2.26's bilinear filter
+// (SDL_SoftStretchLinear, as it runs on x86-64), bit for bit, one row of the
+// result at a time and only the columns asked for: a picture at a size of
+// the moment goes from here straight into the canvas, only where it shows.
+//   each axis   step = (source << 16) / size; the first centre at
+//               (step + 1) / 2 - 0.5 in 16.16; 7-bit weights; outside the
+//               source's first and last centres, its edge pixel
+//   each pixel  vertical k = top * (128 - fy) + bottom * fy, exact; then
+//               (k_left * (128 - fx) + k_right * fx) >> 14
+// Sources narrower or lower than 2 pixels are not taken (valid() is false).
+class LinearStretch {
+  public:
+    LinearStretch(ConstPixels src, int srcW, int srcH, int dstW, int dstH);
+    bool valid() const { return valid_; }
+    // Columns [x, x + n) of row `y` of the result, into `out`.
+    void Row(int y, int x, int n, std::uint32_t* out);
+
+  private:
+    ConstPixels src_;
+    int srcW_ = 0, srcH_ = 0;
+    bool valid_ = false;
+    // Per pixel of the result, along each axis: the first source pixel and
+    // the second one's weight (0 to 128); the second is the next one, or
+    // the same at the edges, where the weight is 0 or 128.
+    std::vector<std::int32_t> colIndex_, rowIndex_, rowNext_;
+    std::vector<std::uint8_t> colFrac_, rowFrac_;
+    // The vertical blend of the source rows of the row last asked for,
+    // 4 lanes a pixel, for the source columns [kFrom_, kTo_).
+    std::vector<std::uint16_t> k_;
+    int kRow_ = -1, kFrom_ = 0, kTo_ = 0;
+};
+// The whole of `src` (srcW x srcH) stretched into `dst` (dstW x dstH); false
+// (nothing drawn) where LinearStretch does not take the source.
+bool StretchLinear(ConstPixels src, int srcW, int srcH, Pixels dst, int dstW, int dstH);
+
 enum class Kernel { kScalar, kVector, kSse2, kAvx2 };
 const char* Name(Kernel kernel);
 // Those this build and this processor can run, the fastest last.

@@ -34,8 +34,12 @@ constexpr int kMaxTiles = 4096;
 // screenful at 1080 x 1920 is 8 MiB.
 constexpr std::size_t kSourceBytes = 128u << 20u;
 constexpr std::size_t kFittedBytes = 96u << 20u;
-// A size asked for again within this many frames is made at that size.
+// A size asked for again within this many frames is made at that size; one
+// asked for within this many frames of the last drawn is made on a spare
+// frame, at most this many waiting.
 constexpr std::int64_t kFittedAfterFrames = 8;
+constexpr std::int64_t kPendingFrames = 30;
+constexpr std::size_t kMaxPending = 64;
 // Pictures made at a drawn size in one frame, at most (warming up aside).
 constexpr int kMadePerFrame = 2;
 
@@ -119,6 +123,16 @@ struct NodeRenderer::Layout {
     std::array<int, 4> sx{}, sy{};                 // sliced: the source's cuts, in its pixels
 };
 
+// A picture drawn at a size it was not kept at: made on a spare frame while
+// it may still be on screen at that size (see WarmUp).
+struct NodeRenderer::Pending {
+    std::string key;
+    Sprite sprite;
+    Layout layout;
+    IntRect px;
+    int level = 0;
+};
+
 // A size a picture was made at, for the pictures of its size and borders.
 struct NodeRenderer::Twin {
     Vec2 size;
@@ -147,6 +161,22 @@ bool NodeRenderer::WarmUp(const Node& root, const ScreenMapping& mapping) {
     }
     ++ticks_;  // a frame went by, with nothing new to draw
     if (frame_ == 0) return false;  // the size of a frame is not known yet
+    // First what was drawn lately at a size it is not kept at: on screen now,
+    // it is drawn from the copy kept the next time it is drawn.
+    while (!pending_.empty()) {
+        const std::shared_ptr<const Pending> p = pending_.front();
+        pending_.pop_front();
+        const std::int64_t* asked = requests_.Find(p->key);
+        if (p->level != level_ || asked == nullptr || *asked < frame_ - kPendingFrames ||
+            fitted_.Find(p->key) != nullptr) {
+            continue;
+        }
+        Source* source = GetSource(p->sprite);
+        if (source == nullptr) continue;
+        const std::size_t before = fitted_.size();
+        GetFitted(*source, p->layout, p->px, SourceName(p->sprite), &p->sprite, true);
+        if (fitted_.size() != before) return true;  // one made: enough for this frame
+    }
     if (warmedLevel_ != level_) {
         warmedLevel_ = level_;
         warmed_ = 0;
@@ -329,7 +359,7 @@ void NodeRenderer::Put(const blend::ConstPixels& pixels, const SDL_Rect& src, co
 
 const NodeRenderer::Fitted* NodeRenderer::GetFitted(const Source& source, const Layout& layout,
                                                     const IntRect& px, const std::string& file,
-                                                    const Sprite* sprite) {
+                                                    const Sprite* sprite, bool ahead) {
     std::string key = file;
     for (long v : {long{level_}, static_cast<long>(layout.mode), long{px.w}, long{px.h},
                    long{layout.left}, long{layout.bottom}, long{layout.right}, long{layout.top},
@@ -342,74 +372,59 @@ const NodeRenderer::Fitted* NodeRenderer::GetFitted(const Source& source, const 
     // Made on the second request at this size within a few frames: in the
     // same frame (many cells of one size), the one before (a picture that
     // stays), or a little earlier (one of two pictures shown by turns). A
-    // size that comes and goes (a popup growing) is scaled while drawing.
+    // size that comes and goes (a popup growing, a pulse, a title popping
+    // in) is made for the moment while drawing, into the same pixels as a
+    // kept one (MakeForNow), so nothing is drawn again once it is kept; one
+    // drawn once and left on screen is kept on a spare frame.
     const std::int64_t* last = requests_.Find(key);
-    const bool wanted =
-        sprite == nullptr || (last != nullptr && *last >= frame_ - kFittedAfterFrames);
+    const bool again = last != nullptr && *last >= frame_ - kFittedAfterFrames;
     requests_.Insert(key, frame_);
+    const bool wanted = ahead || sprite == nullptr || again;
     // A few a frame: a popup or an effect starting wants many at once, and
-    // the rest are stretched for a frame or two meanwhile.
-    if (wanted && sprite != nullptr && stats_.made >= kMadePerFrame) {
-        provisional_ = true;
-        return nullptr;
-    }
-    if (!wanted) {
-        provisional_ = true;  // the next frame may draw it from a fitted copy
+    // the rest are made for the moment meanwhile.
+    if (!wanted || (!ahead && sprite != nullptr && stats_.made >= kMadePerFrame)) {
+        // Kept on a spare frame if it is still on screen at this size then.
+        if (sprite != nullptr &&
+            std::none_of(pending_.begin(), pending_.end(),
+                         [&](const std::shared_ptr<const Pending>& p) { return p->key == key; })) {
+            if (pending_.size() >= kMaxPending) pending_.pop_front();
+            pending_.push_back(
+                std::make_shared<const Pending>(Pending{key, *sprite, layout, px, level_}));
+        }
         return nullptr;
     }
 
-    const SDL_Surface& src = *source.pixels;
-    sdl::SurfacePtr out;
-    if (layout.mode == DrawMode::Simple) {
-        // As a picture at a size of the moment is stretched, so both look the same.
-        const SDL_Surface& from = Nearest(source, px.w, px.h);
-        out = surface::Create(px.w, px.h);
-        if (out && from.w == px.w && from.h == px.h) {
-            surface::Copy(*out, from, 0, 0);
-        } else if (out && SDL_SoftStretchLinear(const_cast<SDL_Surface*>(&from), nullptr, out.get(),
-                                                nullptr) != 0) {
-            out.reset();
-        }
-    } else if (layout.mode == DrawMode::Sliced) {
-        out = surface::Create(px.w, px.h);
-        const std::array<int, 4> dx{0, layout.left, px.w - layout.right, px.w};
-        const std::array<int, 4> dy{0, layout.top, px.h - layout.bottom, px.h};
-        for (int j = 0; out && j < 3; ++j) {
-            for (int i = 0; i < 3; ++i) {
-                const SDL_Rect from{layout.sx[i], layout.sy[j], layout.sx[i + 1] - layout.sx[i],
-                                    layout.sy[j + 1] - layout.sy[j]};
-                const int w = dx[i + 1] - dx[i], h = dy[j + 1] - dy[j];
-                if (from.w <= 0 || from.h <= 0 || w <= 0 || h <= 0) continue;
-                // Each part scaled on its own, so no part bleeds into the next.
-                sdl::SurfacePtr part = surface::Crop(src, from);
-                if (part && (part->w != w || part->h != h)) part = surface::Resize(*part, w, h);
-                if (part) surface::Copy(*out, *part, dx[i], dy[j]);
-            }
-        }
-    } else {
-        out = surface::Create(px.w, px.h);
-        sdl::SurfacePtr tile =
-            out ? surface::Resize(src, static_cast<int>(std::ceil(layout.tileWidth)),
-                                  static_cast<int>(std::ceil(layout.tileHeight)))
-                : nullptr;
-        // From the bottom-left corner; the top row and the right column are cut.
-        for (int row = 0; tile; ++row) {
-            const int bottom = px.h - Round(static_cast<float>(row) * layout.tileHeight);
-            if (bottom <= 0) break;
-            for (int col = 0;; ++col) {
-                const int x = Round(static_cast<float>(col) * layout.tileWidth);
-                if (x >= px.w) break;
-                surface::Copy(*out, *tile, x, bottom - tile->h);
-            }
-        }
+    // Drawn straight into the pixels of its texture where they can be
+    // written (a software renderer's streaming texture); else into a
+    // picture of its own, then uploaded.
+    sdl::TexturePtr texture(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                              SDL_TEXTUREACCESS_STREAMING, px.w, px.h));
+    sdl::SurfacePtr view, own;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (texture && SDL_LockTexture(texture.get(), nullptr, &pixels, &pitch) == 0) {
+        view.reset(SDL_CreateRGBSurfaceWithFormatFrom(pixels, px.w, px.h, 32, pitch,
+                                                      SDL_PIXELFORMAT_ARGB8888));
+        if (!view) SDL_UnlockTexture(texture.get());
     }
-    if (!out) return nullptr;
+    if (!view) own = surface::Create(px.w, px.h);
+    SDL_Surface* out = view ? view.get() : own.get();
+    if (out == nullptr) return nullptr;
+    const bool made = MakePicture(source, layout, px, *out);
     auto fitted = std::make_shared<Fitted>();
-    fitted->coverage = surface::MeasureCoverage(*out);
+    if (made) fitted->coverage = surface::MeasureCoverage(*out);
+    if (view) {
+        SDL_UnlockTexture(texture.get());
+        SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
+    } else if (made) {
+        texture.reset(Upload(*out));
+    }
+    if (!made || !texture) return nullptr;
     ++stats_.made;
-    fitted->texture.reset(Upload(*out));
-    if (!fitted->texture) return nullptr;
+    fitted->texture = std::move(texture);
     const std::size_t bytes = static_cast<std::size_t>(out->h) * out->pitch;
+    view.reset();
+    own.reset();
     // Pictures of the same size and borders are often shown in its place (a
     // pressed button, a lit cell or cover): they are made at this size too,
     // on spare frames, before they are needed.
@@ -426,6 +441,51 @@ const NodeRenderer::Fitted* NodeRenderer::GetFitted(const Source& source, const 
         }
     }
     return fitted_.Insert(key, std::move(fitted), bytes).get();
+}
+
+bool NodeRenderer::MakePicture(const Source& source, const Layout& layout, const IntRect& px,
+                               SDL_Surface& out) {
+    const SDL_Surface& src = *source.pixels;
+    if (layout.mode == DrawMode::Simple) {
+        // As a picture at a size of the moment is stretched, so both look the same.
+        const SDL_Surface& from = Nearest(source, px.w, px.h);
+        if (from.w == px.w && from.h == px.h) {
+            surface::Copy(out, from, 0, 0);
+        } else {
+            return surface::StretchLinear(from, out);
+        }
+    } else if (layout.mode == DrawMode::Sliced) {
+        SDL_FillRect(&out, nullptr, 0);
+        const std::array<int, 4> dx{0, layout.left, px.w - layout.right, px.w};
+        const std::array<int, 4> dy{0, layout.top, px.h - layout.bottom, px.h};
+        for (int j = 0; j < 3; ++j) {
+            for (int i = 0; i < 3; ++i) {
+                const SDL_Rect from{layout.sx[i], layout.sy[j], layout.sx[i + 1] - layout.sx[i],
+                                    layout.sy[j + 1] - layout.sy[j]};
+                const int w = dx[i + 1] - dx[i], h = dy[j + 1] - dy[j];
+                if (from.w <= 0 || from.h <= 0 || w <= 0 || h <= 0) continue;
+                // Each part scaled on its own, so no part bleeds into the next.
+                sdl::SurfacePtr part = surface::Crop(src, from);
+                if (part && (part->w != w || part->h != h)) part = surface::Resize(*part, w, h);
+                if (part) surface::Copy(out, *part, dx[i], dy[j]);
+            }
+        }
+    } else {
+        SDL_FillRect(&out, nullptr, 0);
+        sdl::SurfacePtr tile = surface::Resize(src, static_cast<int>(std::ceil(layout.tileWidth)),
+                                               static_cast<int>(std::ceil(layout.tileHeight)));
+        // From the bottom-left corner; the top row and the right column are cut.
+        for (int row = 0; tile; ++row) {
+            const int bottom = px.h - Round(static_cast<float>(row) * layout.tileHeight);
+            if (bottom <= 0) break;
+            for (int col = 0;; ++col) {
+                const int x = Round(static_cast<float>(col) * layout.tileWidth);
+                if (x >= px.w) break;
+                surface::Copy(out, *tile, x, bottom - tile->h);
+            }
+        }
+    }
+    return true;
 }
 
 void NodeRenderer::Count(const SDL_Rect& dst, bool copied) {
@@ -1020,10 +1080,20 @@ void NodeRenderer::DrawImage(const Node& node, const WorldTransform& t, const In
     if (texture != nullptr) {
         const SDL_Rect dst = ToSdl(px);
         if (flip != 0) {
-            prepare(texture, source->opaque);
-            Count(dst, source->opaque && alpha == 255);
-            SDL_RenderCopyEx(renderer_, texture, nullptr, &dst, 0.0, nullptr,
-                             static_cast<SDL_RendererFlip>(flip));
+            // From the tinted copy, as a picture of a size of the moment is
+            // drawn flipped (SDL blends one it modulates otherwise).
+            SDL_Texture* drawn = plain ? texture : Tinted(*tint, texture, px.w, px.h, color);
+            if (drawn != nullptr) {
+                prepare(drawn, false);
+                SDL_SetTextureColorMod(drawn, 255, 255, 255);
+                SDL_SetTextureAlphaMod(drawn, 255);
+                SDL_SetTextureBlendMode(drawn, source->opaque && alpha == 255
+                                                   ? SDL_BLENDMODE_NONE
+                                                   : SDL_BLENDMODE_BLEND);
+                Count(dst, source->opaque && alpha == 255);
+                SDL_RenderCopyEx(renderer_, drawn, nullptr, &dst, 0.0, nullptr,
+                                 static_cast<SDL_RendererFlip>(flip));
+            }
             return;
         }
         if (Own() != nullptr && Readable(texture, pixelsHere)) {
@@ -1066,37 +1136,43 @@ void NodeRenderer::DrawImage(const Node& node, const WorldTransform& t, const In
     }
     ++stats_.scaled;
     Count(ToSdl(px), source->opaque && alpha == 255);
-    // A whole picture at a size of the moment (a pulse, a pop): stretched into
-    // the scratch texture and copied from there. SDL's own scaled copy with
-    // blending makes, clears and frees two temporary surfaces every time.
-    if (layout.mode == DrawMode::Simple) {
-        // Stretched without its colour where our own kernels apply it on the way.
-        if (flip == 0 && Own() != nullptr) {
-            if (SDL_Texture* stretched = Stretch(*source, px, {1, 1, 1, 1});
-                stretched != nullptr && Readable(stretched, pixelsHere)) {
-                Put(pixelsHere, {0, 0, px.w, px.h}, ToSdl(px), source->opaque && alpha == 255,
-                    modulation);
-                return;
-            }
+    // A picture at a size of the moment (a pulse, a pop, a popup growing):
+    // a simple one stretched straight into the canvas; else made as it
+    // would be made to keep, into the scratch texture, and drawn from there
+    // (SDL's own scaled copy with blending makes, clears and frees two
+    // temporary surfaces every time). Either way the pixels a made copy
+    // gives, so nothing need be drawn again once one is made.
+    const bool copy = source->opaque && alpha == 255;
+    blend::Pixels* own = flip == 0 ? Own() : nullptr;
+    if (own != nullptr && layout.mode == DrawMode::Simple &&
+        DrawStretched(*source, px, copy, modulation)) {
+        return;
+    }
+    if (SDL_Texture* made = MakeForNow(*source, layout, px, own ? Color{1, 1, 1, 1} : color)) {
+        const SDL_Rect from{0, 0, px.w, px.h};
+        const SDL_Rect dst = ToSdl(px);
+        if (own != nullptr && Readable(made, pixelsHere)) {
+            Put(pixelsHere, from, dst, copy, modulation);
+            return;
         }
-        if (SDL_Texture* stretched = Stretch(*source, px, color)) {
+        if (own != nullptr) made = MakeForNow(*source, layout, px, color);
+        if (made != nullptr) {
             // Its colour is in its pixels already, as a tinted picture's.
-            SDL_SetTextureColorMod(stretched, 255, 255, 255);
-            SDL_SetTextureAlphaMod(stretched, 255);
-            SDL_SetTextureBlendMode(stretched, source->opaque && plain ? SDL_BLENDMODE_NONE
-                                                                       : SDL_BLENDMODE_BLEND);
-            const SDL_Rect from{0, 0, px.w, px.h};
-            const SDL_Rect dst = ToSdl(px);
+            SDL_SetTextureColorMod(made, 255, 255, 255);
+            SDL_SetTextureAlphaMod(made, 255);
+            SDL_SetTextureBlendMode(made, copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             // SDL's copy with a flip makes temporary surfaces even for none.
             if (flip == 0) {
-                SDL_RenderCopy(renderer_, stretched, &from, &dst);
+                SDL_RenderCopy(renderer_, made, &from, &dst);
             } else {
-                SDL_RenderCopyEx(renderer_, stretched, &from, &dst, 0.0, nullptr,
+                SDL_RenderCopyEx(renderer_, made, &from, &dst, 0.0, nullptr,
                                  static_cast<SDL_RendererFlip>(flip));
             }
             return;
         }
     }
+    // Near the pixels of a made copy, not exactly them: drawn again from one.
+    provisional_ = true;
     SDL_Texture* scaled = SourceTexture(*source);
     if (scaled == nullptr) return;
     prepare(scaled, source->opaque);
@@ -1219,7 +1295,8 @@ const SDL_Surface& NodeRenderer::Nearest(const Source& source, int w, int h) {
     return *current;
 }
 
-SDL_Texture* NodeRenderer::Stretch(const Source& source, const IntRect& px, const Color& color) {
+SDL_Texture* NodeRenderer::MakeForNow(const Source& source, const Layout& layout, const IntRect& px,
+                                      const Color& color) {
     if (px.w <= 0 || px.h <= 0 || source.pixels->format->format != SDL_PIXELFORMAT_ARGB8888) {
         return nullptr;
     }
@@ -1238,15 +1315,7 @@ SDL_Texture* NodeRenderer::Stretch(const Source& source, const IntRect& px, cons
     if (SDL_LockTexture(scratch_.get(), &area, &pixels, &pitch) != 0) return nullptr;
     sdl::SurfacePtr into(SDL_CreateRGBSurfaceWithFormatFrom(pixels, px.w, px.h, 32, pitch,
                                                              SDL_PIXELFORMAT_ARGB8888));
-    const SDL_Surface& from = Nearest(source, px.w, px.h);
-    bool done = false;
-    if (into && from.w == px.w && from.h == px.h) {
-        surface::Copy(*into, from, 0, 0);
-        done = true;
-    } else if (into) {
-        done = SDL_SoftStretchLinear(const_cast<SDL_Surface*>(&from), nullptr, into.get(),
-                                     nullptr) == 0;
-    }
+    const bool done = into && MakePicture(source, layout, px, *into);
     const blend::Modulation m{Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)};
     if (done && !m.none()) {
         // As SDL modulates a copy (see Tinted), in place while the pixels are at hand.
@@ -1255,6 +1324,38 @@ SDL_Texture* NodeRenderer::Stretch(const Source& source, const IntRect& px, cons
     }
     SDL_UnlockTexture(scratch_.get());
     return done ? scratch_.get() : nullptr;
+}
+
+bool NodeRenderer::DrawStretched(const Source& source, const IntRect& px, bool copy,
+                                 blend::Modulation m) {
+    const IntRect shown = px.Intersect(clip_);
+    if (shown.empty()) return true;
+    const SDL_Surface& from = Nearest(source, px.w, px.h);
+    if (from.format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+    const blend::ConstPixels pixels{static_cast<const std::uint32_t*>(from.pixels), from.pitch};
+    if (from.w == px.w && from.h == px.h) {
+        Put(pixels, {0, 0, px.w, px.h}, ToSdl(px), copy, m);
+        return true;
+    }
+    blend::LinearStretch stretch(pixels, from.w, from.h, px.w, px.h);
+    if (!stretch.valid()) return false;
+    // Row by row, only where it shows: each stretched into a line that
+    // stays in the cache, then blended (or copied) into the canvas.
+    line_.resize(static_cast<std::size_t>(shown.w));
+    for (int y = shown.y; y < shown.y + shown.h; ++y) {
+        stretch.Row(y - px.y, shown.x - px.x, shown.w, line_.data());
+        const blend::Pixels into{reinterpret_cast<std::uint32_t*>(
+                                     reinterpret_cast<Uint8*>(canvas_.first) + y * canvas_.pitch) +
+                                     shown.x,
+                                 canvas_.pitch};
+        if (copy) {
+            blend::Copy({line_.data(), 0}, into, shown.w, 1, m);
+        } else {
+            blend::Over({line_.data(), 0}, into, shown.w, 1, m);
+        }
+    }
+    stats_.ownPixels += long{shown.w} * shown.h;
+    return true;
 }
 
 void NodeRenderer::DrawScaled(Source& source, const Layout& layout, const IntRect& px, int flip) {

@@ -143,9 +143,10 @@ class NodeRenderer {
     // rectangles (none: nothing changed), so a window need show no more.
     bool lastDrawnWhole() const { return drawnWhole_; }
     const std::vector<IntRect>& lastDrawnAreas() const { return drawnAreas_; }
-    // The last Draw scaled a picture that the next one, at the same size,
-    // draws from a fitted copy instead: the same tree may then draw
-    // (slightly) other pixels, so it is worth drawing again.
+    // The last Draw scaled a picture by SDL's scaled copies (where it could
+    // not make it for the moment), which the next one, at the same size,
+    // draws from a made copy instead: the same tree may then draw (slightly)
+    // other pixels, so it is worth drawing again.
     bool provisional() const { return provisional_; }
     // Off: every node is drawn every frame, with no still layer.
     void SetLayered(bool on) { layered_ = on; }
@@ -206,10 +207,19 @@ class NodeRenderer {
     void DrawImage(const Node& node, const WorldTransform& t, const IntRect& px,
                    const Color* silhouette = nullptr);
     void DrawScaled(Source& source, const Layout& layout, const IntRect& px, int flip);
-    // The whole picture stretched to `px`'s size into the scratch texture's
-    // top-left corner, `color` in its pixels as Tinted puts it; none when
-    // that cannot be done here.
-    SDL_Texture* Stretch(const Source& source, const IntRect& px, const Color& color);
+    // The picture made at `px`'s size as GetFitted makes it (see MakePicture)
+    // into the scratch texture's top-left corner, `color` in its pixels as
+    // Tinted puts it; none when that cannot be done here.
+    SDL_Texture* MakeForNow(const Source& source, const Layout& layout, const IntRect& px,
+                            const Color& color);
+    // Draws the picture at `px`'s size into `out` (px.w x px.h): stretched
+    // from the nearest halving, or its slices or tiles each made to size.
+    bool MakePicture(const Source& source, const Layout& layout, const IntRect& px,
+                     SDL_Surface& out);
+    // A simple picture stretched as MakePicture does, straight into the
+    // canvas by our own kernels, only where it shows, modulated by `m`:
+    // copied, or blended. False when it cannot be (nothing drawn).
+    bool DrawStretched(const Source& source, const IntRect& px, bool copy, blend::Modulation m);
     // The picture, or its halving kept with it, that one drawn at w x h
     // starts from: halved while at least twice that size both ways.
     static const SDL_Surface& Nearest(const Source& source, int w, int h);
@@ -247,10 +257,11 @@ class NodeRenderer {
     void Put(const blend::ConstPixels& pixels, const SDL_Rect& src, const SDL_Rect& dst, bool copy,
              blend::Modulation m);
     // The picture made at exactly the size of `px`, once it is seen to be
-    // wanted at that size more than once; none until then. Without `sprite`
-    // (warming up) it is made at once.
+    // wanted at that size more than once; none until then, and the size
+    // waits for a spare frame. Without `sprite` (a twin) or with `ahead` (on
+    // a spare frame) it is made at once.
     const Fitted* GetFitted(const Source& source, const Layout& layout, const IntRect& px,
-                            const std::string& file, const Sprite* sprite);
+                            const std::string& file, const Sprite* sprite, bool ahead = false);
     void ReportOnce(const std::string& what, const std::string& reason);
     void SetClip(const IntRect& clip);
     // Opaque black, as a frame or the layer starts, over `area` only.
@@ -328,6 +339,9 @@ class NodeRenderer {
     // made ahead of need (WarmUp).
     struct Twin;
     std::deque<std::shared_ptr<const Twin>> twins_;
+    // Drawn at a size not kept yet, to be made on spare frames (WarmUp).
+    struct Pending;
+    std::deque<std::shared_ptr<const Pending>> pending_;
     // Where pictures drawn at a size of the moment are stretched.
     std::unique_ptr<SDL_Texture, void (*)(SDL_Texture*)> scratch_{nullptr, nullptr};
     int scratchW_ = 0, scratchH_ = 0;
@@ -335,6 +349,7 @@ class NodeRenderer {
 
     std::function<SDL_Surface*()> drawInto_;
     blend::Pixels canvas_;  // this frame's (see DrawInto); none: SDL draws all
+    std::vector<std::uint32_t> line_;  // a row of a picture being stretched
 
     // For the frame being drawn.
     ScreenMapping mapping_;

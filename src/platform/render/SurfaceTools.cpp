@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/render/Blend.h"
 #include "platform/resources/ResourceCatalog.h"
 
 namespace vornel::surface {
@@ -371,12 +372,19 @@ sdl::SurfacePtr Resize(const SDL_Surface& source, int width, int height) {
         return sdl::SurfacePtr(SDL_DuplicateSurface(const_cast<SDL_Surface*>(current)));
     }
     sdl::SurfacePtr out = Create(width, height);
-    if (!out) return nullptr;
-    if (SDL_SoftStretchLinear(const_cast<SDL_Surface*>(current), nullptr, out.get(), nullptr) !=
-        0) {
-        return nullptr;
-    }
+    if (!out || !StretchLinear(*current, *out)) return nullptr;
     return out;
+}
+
+bool StretchLinear(const SDL_Surface& source, SDL_Surface& target) {
+    if (source.format->format == SDL_PIXELFORMAT_ARGB8888 &&
+        target.format->format == SDL_PIXELFORMAT_ARGB8888 &&
+        blend::StretchLinear(
+            {static_cast<const std::uint32_t*>(source.pixels), source.pitch}, source.w, source.h,
+            {static_cast<std::uint32_t*>(target.pixels), target.pitch}, target.w, target.h)) {
+        return true;
+    }
+    return SDL_SoftStretchLinear(const_cast<SDL_Surface*>(&source), nullptr, &target, nullptr) == 0;
 }
 
 sdl::SurfacePtr Crop(const SDL_Surface& source, const SDL_Rect& area) {
@@ -446,10 +454,16 @@ TileCoverage MeasureCoverage(const SDL_Surface& s, int tile) {
     for (int y = 0; y < s.h; ++y) {
         const Uint32* row = Row(s, y);
         const std::size_t base = static_cast<std::size_t>(y / tile) * c.cols;
-        for (int x = 0; x < s.w; ++x) {
-            const Uint32 a = A(row[x]);
-            if (a != 0) clear[base + x / tile] = 0;
-            if (a != 255) solid[base + x / tile] = 0;
+        // Each tile's span of the row at once: any alpha set, every alpha full.
+        for (int col = 0; col < c.cols; ++col) {
+            const int x0 = col * tile, x1 = std::min(x0 + tile, s.w);
+            Uint32 any = 0, all = 0xffffffffu;
+            for (int x = x0; x < x1; ++x) {
+                any |= row[x];
+                all &= row[x];
+            }
+            if (A(any) != 0) clear[base + col] = 0;
+            if (A(all) != 255) solid[base + col] = 0;
         }
     }
     c.kinds.resize(clear.size());

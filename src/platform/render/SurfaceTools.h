@@ -40,6 +40,11 @@ sdl::SurfacePtr Halve(const SDL_Surface& source);
 // interpolated.
 sdl::SurfacePtr Resize(const SDL_Surface& source, int width, int height);
 
+// All of `source` stretched into all of `target` as SDL_SoftStretchLinear
+// does (the same pixels, by our own kernels where both are ARGB8888); false
+// when it cannot.
+bool StretchLinear(const SDL_Surface& source, SDL_Surface& target);
+
 // A copy of the `area` of `source`.
 sdl::SurfacePtr Crop(const SDL_Surface& source, const SDL_Rect& area);
 // Puts `source` into `target` at (x, y) as it is, alpha included: no blending.
