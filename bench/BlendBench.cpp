@@ -62,3 +62,40 @@ void BM_BlendOver(benchmark::State& state) {
 BENCHMARK(BM_BlendOver)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace {
+
+// The title picture popping in: 1040 x 400 stretched to 878 x 338, per pixel
+// of the result, by SDL_SoftStretchLinear (0) and by ours (1).
+void BM_StretchLinear(benchmark::State& state) {
+    constexpr int kSw = 1040, kSh = 400, kDw = 878, kDh = 338;
+    std::vector<std::uint32_t> picture(kSw * kSh), out(kDw * kDh);
+    std::uint32_t n = 7;
+    for (auto& p : picture) {
+        n = n * 1664525u + 1013904223u;
+        p = n;
+    }
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(picture.data(), kSw, kSh, 32, kSw * 4,
+                                                          SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormatFrom(out.data(), kDw, kDh, 32, kDw * 4,
+                                                          SDL_PIXELFORMAT_ARGB8888);
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            SDL_SoftStretchLinear(src, nullptr, dst, nullptr);
+        } else {
+            blend::StretchLinear({picture.data(), kSw * 4}, kSw, kSh, {out.data(), kDw * 4}, kDw,
+                                 kDh);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    SDL_FreeSurface(src);
+    SDL_FreeSurface(dst);
+    state.counters["ns_per_px"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kDw * kDh,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel(state.range(0) == 0 ? "SDL" : "ours");
+}
+BENCHMARK(BM_StretchLinear)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

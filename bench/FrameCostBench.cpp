@@ -133,11 +133,12 @@ void BM_FrameCost(benchmark::State& state) {
         const auto print = [&](const char* what, long frame, double ms) {
             const NodeRenderer::FrameStats& st = canvas.renderer().lastFrame();
             std::fprintf(stderr,
-                         "%s %ld: %.2f ms (drawing %.2f), redrawn %ld px in %d rects, layer %ld px, "
+                         "%s %ld: %.2f ms (drawing %.2f), redrawn %ld px in %d rects, layer %ld px "
+                         "(%d bands by SDL), "
                          "%d pictures (%d scaled, %d made, %d tinted), blended %ld px, "
                          "copied %ld px (%ld by our own kernels), layer copied under them %ld px\n",
                          what, frame, ms, drawMs, st.redrawnPixels, st.damageRects, st.layerPixels,
-                         st.pictures, st.scaled, st.made, st.tints, st.blendedPixels,
+                         st.layerBySdl, st.pictures, st.scaled, st.made, st.tints, st.blendedPixels,
                          st.copiedPixels, st.ownPixels, st.layerCopied);
         };
         if (which == State::WinAfterSpin) {

@@ -225,36 +225,43 @@ TEST_F(BlendTest, EveryKernelDrawsWhatSdlDrawsPixelForPixel) {
 // modulated, against SDL's blit (a modulated picture blended from SDL's
 // modulated copy of it, as the renderer draws a tinted or fading one).
 TEST_F(BlendTest, EveryAlphaOverEveryColourAndEveryModulationMatchSdl) {
-    // x: the source's value, y: its alpha; four targets below each.
-    constexpr int kW = 256, kH = 256 * 4;
+    // x: the source's value, y: its alpha; four targets below each. Rows
+    // of 259 pixels end in a part of a vector.
+    constexpr int kW = 259, kH = 256 * 4;
     std::vector<std::uint32_t> src(kW * kH), dst(kW * kH);
     const std::uint32_t targets[] = {0x00000000u, 0xffffffffu, 0x80406020u, 0x13fe01c8u};
     for (int y = 0; y < kH; ++y) {
         for (int x = 0; x < kW; ++x) {
-            const std::uint32_t v = static_cast<std::uint32_t>(x),
+            const std::uint32_t v = static_cast<std::uint32_t>(x) & 255u,
                                 a = static_cast<std::uint32_t>(y / 4);
             src[y * kW + x] = a << 24u | v << 16u | (255u - v) << 8u | (v * 7u & 255u);
             dst[y * kW + x] = targets[y % 4];
         }
     }
+    // Over blends the modulated copy SDL makes; SDL's own modulated blend
+    // (a texture it draws modulated) and its modulated copy take the
+    // modulation themselves.
+    enum class Way { kOver, kCopy, kAsSdlModulates };
     struct Mode {
         const char* what;
         Modulation m;
-        bool blend;
+        Way way;
     };
-    std::vector<Mode> modes{{"over", {}, true}};
+    std::vector<Mode> modes{{"over", {}, Way::kOver}};
     for (int m = 0; m < 256; m += 17) {
-        const auto v = static_cast<std::uint8_t>(m);
-        modes.push_back({"over, modulated", {v, static_cast<std::uint8_t>(255 - v), v, v}, true});
-        modes.push_back(
-            {"copied, modulated", {static_cast<std::uint8_t>(255 - v), v, v, v}, false});
+        const auto v = static_cast<std::uint8_t>(m), w = static_cast<std::uint8_t>(255 - m);
+        modes.push_back({"over, modulated", {v, w, v, v}, Way::kOver});
+        modes.push_back({"copied, modulated", {w, v, v, v}, Way::kCopy});
+        modes.push_back({"as SDL blends it modulated", {v, w, 255, w}, Way::kAsSdlModulates});
+        modes.push_back({"as SDL blends it faded", {255, 255, 255, v}, Way::kAsSdlModulates});
     }
     for (const Mode& mode : modes) {
         std::vector<std::uint32_t> s = src, want = dst;
-        if (mode.blend) ModulatedBySdl(s, kW, kH, mode.m);
+        if (mode.way == Way::kOver) ModulatedBySdl(s, kW, kH, mode.m);
         SurfacePtr from = SurfaceOf(s, kW, kH), into = SurfaceOf(want, kW, kH);
-        SDL_SetSurfaceBlendMode(from.get(), mode.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-        if (!mode.blend) {
+        SDL_SetSurfaceBlendMode(from.get(),
+                                mode.way == Way::kCopy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        if (mode.way != Way::kOver) {
             SDL_SetSurfaceColorMod(from.get(), mode.m.r, mode.m.g, mode.m.b);
             SDL_SetSurfaceAlphaMod(from.get(), mode.m.a);
         }
@@ -262,10 +269,14 @@ TEST_F(BlendTest, EveryAlphaOverEveryColourAndEveryModulationMatchSdl) {
         for (const Kernel k : kernels) {
             ASSERT_TRUE(blend::UseKernel(k));
             std::vector<std::uint32_t> got = dst;
-            if (mode.blend) {
-                blend::Over({src.data(), kW * 4}, {got.data(), kW * 4}, kW, kH, mode.m);
+            const blend::ConstPixels from{src.data(), kW * 4};
+            const blend::Pixels to{got.data(), kW * 4};
+            if (mode.way == Way::kOver) {
+                blend::Over(from, to, kW, kH, mode.m);
+            } else if (mode.way == Way::kCopy) {
+                blend::Copy(from, to, kW, kH, mode.m);
             } else {
-                blend::Copy({src.data(), kW * 4}, {got.data(), kW * 4}, kW, kH, mode.m);
+                blend::OverAsSdlModulates(from, to, kW, kH, mode.m);
             }
             const auto differs = std::mismatch(got.begin(), got.end(), want.begin());
             if (differs.first != got.end()) {
@@ -301,24 +312,28 @@ TEST_F(BlendTest, StretchingGivesSdlsBilinearPixels) {
         SurfacePtr from = SurfaceOf(src, z.srcW, z.srcH), into = SurfaceOf(want, z.dstW, z.dstH);
         ASSERT_EQ(SDL_SoftStretchLinear(from.get(), nullptr, into.get(), nullptr), 0)
             << SDL_GetError();
-        std::vector<std::uint32_t> got(want.size());
-        ASSERT_TRUE(blend::StretchLinear({src.data(), z.srcW * 4}, z.srcW, z.srcH,
-                                         {got.data(), z.dstW * 4}, z.dstW, z.dstH))
-            << what;
-        const auto differs = std::mismatch(got.begin(), got.end(), want.begin());
-        if (differs.first != got.end()) {
-            const auto i = differs.first - got.begin();
-            ADD_FAILURE() << what << ": pixel (" << i % z.dstW << ", " << i / z.dstW << ") is "
-                          << std::hex << *differs.first << ", SDL's " << *differs.second;
-        }
-        // A part of each row, as a picture clipped by the canvas is drawn.
-        blend::LinearStretch rows({src.data(), z.srcW * 4}, z.srcW, z.srcH, z.dstW, z.dstH);
-        const int x = z.dstW / 3, n = std::max(1, z.dstW / 2);
-        std::vector<std::uint32_t> part(n);
-        for (int y = z.dstH - 1; y >= 0; y -= 3) {
-            rows.Row(y, x, n, part.data());
-            ASSERT_TRUE(std::equal(part.begin(), part.end(), want.begin() + y * z.dstW + x))
-                << what << ", row " << y;
+        for (const Kernel k : kernels) {
+            ASSERT_TRUE(blend::UseKernel(k));
+            std::vector<std::uint32_t> got(want.size());
+            ASSERT_TRUE(blend::StretchLinear({src.data(), z.srcW * 4}, z.srcW, z.srcH,
+                                             {got.data(), z.dstW * 4}, z.dstW, z.dstH))
+                << what;
+            const auto differs = std::mismatch(got.begin(), got.end(), want.begin());
+            if (differs.first != got.end()) {
+                const auto i = differs.first - got.begin();
+                ADD_FAILURE() << what << ", " << blend::Name(k) << ": pixel (" << i % z.dstW << ", "
+                              << i / z.dstW << ") is " << std::hex << *differs.first << ", SDL's "
+                              << *differs.second;
+            }
+            // A part of each row, as a picture clipped by the canvas is drawn.
+            blend::LinearStretch rows({src.data(), z.srcW * 4}, z.srcW, z.srcH, z.dstW, z.dstH);
+            const int x = z.dstW / 3, n = std::max(1, z.dstW / 2);
+            std::vector<std::uint32_t> part(n);
+            for (int y = z.dstH - 1; y >= 0; y -= 3) {
+                rows.Row(y, x, n, part.data());
+                ASSERT_TRUE(std::equal(part.begin(), part.end(), want.begin() + y * z.dstW + x))
+                    << what << ", " << blend::Name(k) << ", row " << y;
+            }
         }
     }
     std::vector<std::uint32_t> one(3), out(4);

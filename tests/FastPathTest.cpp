@@ -43,7 +43,7 @@ TEST_F(FastPath, DrawsTheSamePixelsAsAFullRedrawAtEveryMoment) {
     bySdl.renderer().SetLayered(false);
     bySdl.renderer().DrawInto(nullptr);
     Engine& engine = app.engine();
-    int skipped = 0, layered = 0, partial = 0, underSolid = 0;
+    int skipped = 0, layered = 0, partial = 0, underSolid = 0, staged = 0;
     long own = 0;
     std::vector<std::uint32_t> shown;  // what a window showing only the areas drawn would show
     engine.SetRenderer([&](Node& root) {
@@ -59,6 +59,7 @@ TEST_F(FastPath, DrawsTheSamePixelsAsAFullRedrawAtEveryMoment) {
         if (st.stillUnits > 0) ++layered;
         if (st.damageRects > 0) ++partial;
         if (st.stillUnits > 0 && st.layerCopied < st.redrawnPixels) ++underSolid;
+        if (st.layerDraws > 0 && st.layerBySdl == 0) ++staged;
         const std::vector<std::uint32_t> now = fast.Pixels();
         if (fast.renderer().lastDrawnWhole() || shown.empty()) {
             shown = now;
@@ -98,6 +99,7 @@ TEST_F(FastPath, DrawsTheSamePixelsAsAFullRedrawAtEveryMoment) {
     EXPECT_GT(partial, 100) << "and only where they changed";
     EXPECT_GT(underSolid, 50) << "the layer not copied under the reel panels";
     EXPECT_GT(own, 270 * 480 * 100) << "our own kernels drew most pictures";
+    EXPECT_GT(staged, 5) << "and the layer, texts and all";
 }
 
 TEST(FrameSignatureTest, SeesEveryKindOfChangeAndNothingElse) {

@@ -48,6 +48,18 @@ void CopyScalar(const std::uint32_t* src, std::uint32_t* dst, int n, Modulation 
     for (int i = 0; i < n; ++i) dst[i] = Modulate(src[i], m);
 }
 
+void SdlModulatedScalar(const std::uint32_t* src, std::uint32_t* dst, int n, Modulation m) {
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t s = Modulate(src[i], m), d = dst[i];
+        const std::uint32_t a = s >> 24u, k = 255u - a;
+        const auto channel = [&](unsigned shift) {
+            return Div255(((s >> shift) & 255u) * a) + Div255(((d >> shift) & 255u) * k);
+        };
+        dst[i] = (a + Div255((d >> 24u) * k)) << 24u | channel(16) << 16u | channel(8) << 8u |
+                 channel(0);
+    }
+}
+
 // ---- Portable vectors (GCC and Clang vector extensions), four pixels a step ----
 //
 // x / 255 for 0 <= x <= 255 * 255 is (x + 1 + (x >> 8)) >> 8 exactly, with no
@@ -207,6 +219,35 @@ void OverSse2Row(const std::uint32_t* src, std::uint32_t* dst, int n, Modulation
     }
 }
 
+// Two pixels in 16-bit lanes, SDL's modulated blend of the modulated source.
+inline __m128i SdlModulatedLanesSse2(__m128i s, __m128i d) {
+    const __m128i onAlpha = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+    const __m128i colours = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xff), 0xff);
+    // Colours premultiplied by a (a * 255 / 255 keeps the alpha lane).
+    const __m128i sf = _mm_or_si128(_mm_and_si128(a, colours), onAlpha);
+    const __m128i k = _mm_xor_si128(a, _mm_set1_epi16(255));
+    return _mm_add_epi16(Div255Sse2(_mm_mullo_epi16(s, sf)), Div255Sse2(_mm_mullo_epi16(d, k)));
+}
+
+void SdlModulatedSse2Row(const std::uint32_t* src, std::uint32_t* dst, int n, Modulation m) {
+    const __m128i mod = _mm_set_epi16(m.a, m.r, m.g, m.b, m.a, m.r, m.g, m.b);
+    const __m128i zero = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s =
+            ModulateSse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), mod);
+        auto* out = reinterpret_cast<__m128i*>(dst + i);
+        const __m128i d = _mm_loadu_si128(out);
+        const __m128i lo =
+            SdlModulatedLanesSse2(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+        const __m128i hi =
+            SdlModulatedLanesSse2(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+        _mm_storeu_si128(out, _mm_packus_epi16(lo, hi));
+    }
+    SdlModulatedScalar(src + i, dst + i, n - i, m);
+}
+
 void CopySse2Row(const std::uint32_t* src, std::uint32_t* dst, int n, Modulation m) {
     const __m128i mod = _mm_set_epi16(m.a, m.r, m.g, m.b, m.a, m.r, m.g, m.b);
     int i = 0;
@@ -311,20 +352,21 @@ struct Kernels {
     Kernel kernel;
     Row over;
     Row copy;
+    Row sdlModulated;  // texts and the like: SSE2 where there is more
 };
 
 Kernels For(Kernel k) {
     switch (k) {
 #if VORNEL_BLEND_X86
         case Kernel::kSse2:
-            return {k, OverSse2Row, CopySse2Row};
+            return {k, OverSse2Row, CopySse2Row, SdlModulatedSse2Row};
         case Kernel::kAvx2:
-            return {k, OverAvx2Row, CopyAvx2Row};
+            return {k, OverAvx2Row, CopyAvx2Row, SdlModulatedSse2Row};
 #endif
         case Kernel::kVector:
-            return {k, OverVectorRow, CopyVectorRow};
+            return {k, OverVectorRow, CopyVectorRow, SdlModulatedScalar};
         default:
-            return {Kernel::kScalar, OverScalar, CopyScalar};
+            return {Kernel::kScalar, OverScalar, CopyScalar, SdlModulatedScalar};
     }
 }
 
@@ -388,7 +430,13 @@ void VerticalScalar(const std::uint32_t* top, const std::uint32_t* bottom, int n
     }
 }
 
-inline std::uint32_t HorizontalPixel(const std::uint16_t* k, int fx) {
+// A column's weights as one word: the right pixel's in the high half.
+inline std::uint32_t Weights(std::uint8_t fx) {
+    return std::uint32_t{fx} << 16u | (128u - fx);
+}
+
+inline std::uint32_t HorizontalPixel(const std::uint16_t* k, std::uint32_t weights) {
+    const std::uint32_t fx = weights >> 16u;
     std::uint32_t p = 0;
     for (int c = 0; c < 4; ++c) {
         const std::uint32_t v =
@@ -420,27 +468,78 @@ void VerticalSse2(const std::uint32_t* top, const std::uint32_t* bottom, int n, 
 }
 
 // Pixel j of the result from the two vertical blends at k + 4 * index[j].
-inline __m128i HorizontalSse2(const std::uint16_t* k, int fx) {
+inline __m128i HorizontalSse2(const std::uint16_t* k, std::uint32_t weights) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k));
     // (left, right) pairs of each channel, weighted (128 - fx, fx).
     const __m128i pairs = _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8));
-    const __m128i w = _mm_set1_epi32(fx << 16 | (128 - fx));
+    const __m128i w = _mm_set1_epi32(static_cast<int>(weights));
     return _mm_srli_epi32(_mm_madd_epi16(pairs, w), 14);
 }
 
-void HorizontalRowSse2(const std::uint16_t* k, const std::int32_t* index, const std::uint8_t* frac,
-                       int n, std::uint32_t* out) {
+void HorizontalRowSse2(const std::uint16_t* k, const std::int32_t* index,
+                       const std::uint32_t* weights, int n, std::uint32_t* out) {
     int j = 0;
     for (; j + 4 <= n; j += 4) {
-        const __m128i p0 = HorizontalSse2(k + 4 * index[j], frac[j]);
-        const __m128i p1 = HorizontalSse2(k + 4 * index[j + 1], frac[j + 1]);
-        const __m128i p2 = HorizontalSse2(k + 4 * index[j + 2], frac[j + 2]);
-        const __m128i p3 = HorizontalSse2(k + 4 * index[j + 3], frac[j + 3]);
+        const __m128i p0 = HorizontalSse2(k + 4 * index[j], weights[j]);
+        const __m128i p1 = HorizontalSse2(k + 4 * index[j + 1], weights[j + 1]);
+        const __m128i p2 = HorizontalSse2(k + 4 * index[j + 2], weights[j + 2]);
+        const __m128i p3 = HorizontalSse2(k + 4 * index[j + 3], weights[j + 3]);
         const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), packed);
     }
-    for (; j < n; ++j) out[j] = HorizontalPixel(k + 4 * index[j], frac[j]);
+    for (; j < n; ++j) out[j] = HorizontalPixel(k + 4 * index[j], weights[j]);
 }
+
+#define VORNEL_AVX2 __attribute__((target("avx2")))
+
+VORNEL_AVX2 void VerticalAvx2(const std::uint32_t* top, const std::uint32_t* bottom, int n, int fy,
+                              std::uint16_t* k) {
+    const __m256i wt = _mm256_set1_epi16(static_cast<short>(128 - fy));
+    const __m256i wb = _mm256_set1_epi16(static_cast<short>(fy));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256i t =
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i)));
+        const __m256i b =
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + i)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(k + 4 * i),
+                            _mm256_add_epi16(_mm256_mullo_epi16(t, wt), _mm256_mullo_epi16(b, wb)));
+    }
+    VerticalScalar(top + i, bottom + i, n - i, fy, k + 4 * i);
+}
+
+// Pixels a and a + 1 of eight, as SSE2 does one, in the two 128-bit halves.
+VORNEL_AVX2 inline __m256i HorizontalPairAvx2(const std::uint16_t* k, const std::int32_t* index,
+                                              __m256i weights, int a) {
+    const __m256i v = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(k + 4 * index[a]))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + 4 * index[a + 1])), 1);
+    const __m256i pairs = _mm256_unpacklo_epi16(v, _mm256_srli_si256(v, 8));
+    const __m256i w = _mm256_permutevar8x32_epi32(
+        weights, _mm256_setr_epi32(a, a, a, a, a + 1, a + 1, a + 1, a + 1));
+    return _mm256_srli_epi32(_mm256_madd_epi16(pairs, w), 14);
+}
+
+VORNEL_AVX2 void HorizontalRowAvx2(const std::uint16_t* k, const std::int32_t* index,
+                                   const std::uint32_t* weights, int n, std::uint32_t* out) {
+    // Packed as (0, 2, 4, 6 | 1, 3, 5, 7), put back in order.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int j = 0;
+    for (; j + 8 <= n; j += 8) {
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + j));
+        const __m256i p01 = HorizontalPairAvx2(k, index + j, w, 0);
+        const __m256i p23 = HorizontalPairAvx2(k, index + j, w, 2);
+        const __m256i p45 = HorizontalPairAvx2(k, index + j, w, 4);
+        const __m256i p67 = HorizontalPairAvx2(k, index + j, w, 6);
+        const __m256i packed =
+            _mm256_packus_epi16(_mm256_packs_epi32(p01, p23), _mm256_packs_epi32(p45, p67));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j),
+                            _mm256_permutevar8x32_epi32(packed, order));
+    }
+    HorizontalRowSse2(k, index + j, weights + j, n - j, out + j);
+}
+
+#undef VORNEL_AVX2
 
 #endif
 
@@ -453,18 +552,18 @@ LinearStretch::LinearStretch(ConstPixels src, int srcW, int srcH, int dstW, int 
     if (!valid_) return;
     const Axis cols = Scale(srcW, dstW), rows = Scale(srcH, dstH);
     colIndex_.resize(dstW);
-    colFrac_.resize(dstW);
+    colWeights_.resize(dstW);
     std::int64_t at = cols.start + static_cast<std::int64_t>(cols.before) * cols.step;
     for (int x = 0; x < dstW; ++x) {
         if (x < cols.before) {
             colIndex_[x] = 0;
-            colFrac_[x] = 0;
+            colWeights_[x] = Weights(0);
         } else if (x >= dstW - cols.after) {
             colIndex_[x] = srcW - 2;
-            colFrac_[x] = 128;
+            colWeights_[x] = Weights(128);
         } else {
             colIndex_[x] = Index(at);
-            colFrac_[x] = Frac(at);
+            colWeights_[x] = Weights(Frac(at));
             at += cols.step;
         }
     }
@@ -495,18 +594,35 @@ void LinearStretch::Row(int y, int x, int n, std::uint32_t* out) {
                        reinterpret_cast<const unsigned char*>(src_.first) + r * src_.pitch) +
                    from;
         };
+        const std::uint32_t* top = row(rowIndex_[y]);
+        const std::uint32_t* bottom = row(rowNext_[y]);
+        const Kernel kernel = ActiveKernel();
 #if VORNEL_BLEND_X86
-        VerticalSse2(row(rowIndex_[y]), row(rowNext_[y]), to - from, rowFrac_[y], k_.data());
-#else
-        VerticalScalar(row(rowIndex_[y]), row(rowNext_[y]), to - from, rowFrac_[y], k_.data());
+        if (kernel == Kernel::kAvx2) {
+            VerticalAvx2(top, bottom, to - from, rowFrac_[y], k_.data());
+        } else if (kernel == Kernel::kSse2) {
+            VerticalSse2(top, bottom, to - from, rowFrac_[y], k_.data());
+        } else
 #endif
+        {
+            VerticalScalar(top, bottom, to - from, rowFrac_[y], k_.data());
+        }
     }
     const std::uint16_t* k = k_.data() - 4 * static_cast<std::ptrdiff_t>(kFrom_);
+    const std::int32_t* index = colIndex_.data() + x;
+    const std::uint32_t* weights = colWeights_.data() + x;
+    const Kernel kernel = ActiveKernel();
 #if VORNEL_BLEND_X86
-    HorizontalRowSse2(k, colIndex_.data() + x, colFrac_.data() + x, n, out);
-#else
-    for (int j = 0; j < n; ++j) out[j] = HorizontalPixel(k + 4 * colIndex_[x + j], colFrac_[x + j]);
+    if (kernel == Kernel::kAvx2) {
+        HorizontalRowAvx2(k, index, weights, n, out);
+        return;
+    }
+    if (kernel == Kernel::kSse2) {
+        HorizontalRowSse2(k, index, weights, n, out);
+        return;
+    }
 #endif
+    for (int j = 0; j < n; ++j) out[j] = HorizontalPixel(k + 4 * index[j], weights[j]);
 }
 
 bool StretchLinear(ConstPixels src, int srcW, int srcH, Pixels dst, int dstW, int dstH) {
@@ -560,6 +676,16 @@ bool UseKernel(Kernel kernel) {
 void Over(ConstPixels src, Pixels dst, int w, int h, Modulation m) {
     if (w <= 0) return;
     const Row row = Active().over;
+    for (int y = 0; y < h; ++y) {
+        row(src.first, dst.first, w, m);
+        src.first = Advance(src.first, src.pitch);
+        dst.first = Advance(dst.first, dst.pitch);
+    }
+}
+
+void OverAsSdlModulates(ConstPixels src, Pixels dst, int w, int h, Modulation m) {
+    if (w <= 0) return;
+    const Row row = m.none() ? Active().over : Active().sdlModulated;
     for (int y = 0; y < h; ++y) {
         row(src.first, dst.first, w, m);
         src.first = Advance(src.first, src.pitch);

@@ -57,6 +57,12 @@ void Over(ConstPixels src, Pixels dst, int w, int h, Modulation m = {});
 // The same pixels put in place of `dst`'s, modulated, alpha included; `src`
 // may be `dst` itself (a picture tinted in place).
 void Copy(ConstPixels src, Pixels dst, int w, int h, Modulation m = {});
+// As SDL blends a texture it draws with colour or alpha modulation itself (a
+// text fading, a shadow at half alpha), exactly: its own modulated blend,
+// which divides by 255 where Over shifts, c' = c * m / 255 for each channel,
+// then each colour (c' * a' / 255) + d * (255 - a') / 255 and alpha
+// a' + dA * (255 - a') / 255. Without modulation SDL takes Over instead.
+void OverAsSdlModulates(ConstPixels src, Pixels dst, int w, int h, Modulation m);
 
 // A whole picture stretched to another size by SDL 2.26's bilinear filter
 // (SDL_SoftStretchLinear, as it runs on x86-64), bit for bit, one row of the
@@ -80,10 +86,12 @@ class LinearStretch {
     int srcW_ = 0, srcH_ = 0;
     bool valid_ = false;
     // Per pixel of the result, along each axis: the first source pixel and
-    // the second one's weight (0 to 128); the second is the next one, or
-    // the same at the edges, where the weight is 0 or 128.
+    // the second one's weight (0 to 128; a column's with the first's as one
+    // word); the second is the next one, or the same at the edges, where
+    // the weight is 0 or 128.
     std::vector<std::int32_t> colIndex_, rowIndex_, rowNext_;
-    std::vector<std::uint8_t> colFrac_, rowFrac_;
+    std::vector<std::uint32_t> colWeights_;
+    std::vector<std::uint8_t> rowFrac_;
     // The vertical blend of the source rows of the row last asked for,
     // 4 lanes a pixel, for the source columns [kFrom_, kTo_).
     std::vector<std::uint16_t> k_;

@@ -39,6 +39,8 @@ constexpr std::size_t kFittedBytes = 96u << 20u;
 // frame, at most this many waiting.
 constexpr std::int64_t kFittedAfterFrames = 8;
 constexpr std::int64_t kPendingFrames = 30;
+// Larger pictures are made on spare frames only.
+constexpr long kMadeInAFramePixels = 96 * 1024;
 constexpr std::size_t kMaxPending = 64;
 // Pictures made at a drawn size in one frame, at most (warming up aside).
 constexpr int kMadePerFrame = 2;
@@ -74,6 +76,21 @@ std::vector<IntRect> Subtract(const std::vector<IntRect>& rects, const IntRect& 
 
 int Round(float v) {
     return static_cast<int>(std::lround(v));
+}
+
+// Pixels of the target drawn at a time: a band of about 256 KiB stays in a
+// core's second-level cache while every part is drawn over it.
+constexpr long kBandPixels = 64 * 1024;
+
+// `area` cut into bands of whole rows, each at most kBandPixels.
+std::vector<IntRect> Bands(const IntRect& area) {
+    std::vector<IntRect> out;
+    if (area.empty()) return out;
+    const int rows = std::max(1, static_cast<int>(kBandPixels / std::max(area.w, 1)));
+    for (int y = area.y; y < area.y + area.h; y += rows) {
+        out.push_back({area.x, y, area.w, std::min(rows, area.y + area.h - y)});
+    }
+    return out;
 }
 
 SDL_Rect ToSdl(const IntRect& r) {
@@ -286,34 +303,39 @@ NodeRenderer::Source* NodeRenderer::GetPixelSource(const Sprite& sprite) {
 
 SDL_Texture* NodeRenderer::SourceTexture(Source& source) {
     if (!source.texture) {
-        source.texture.reset(Upload(*source.pixels));
+        source.texture.reset(surface::ReadableTexture(renderer_, *source.pixels));
         if (source.texture) SDL_SetTextureScaleMode(source.texture.get(), SDL_ScaleModeLinear);
     }
     return source.texture.get();
 }
 
-SDL_Texture* NodeRenderer::Upload(const SDL_Surface& pixels) {
-    // Streaming, so that its pixels can be read where the renderer blends
-    // them itself (a software renderer's streaming texture is a surface
-    // locked without a copy); else as SDL would make it from the surface.
-    if (pixels.format->format == SDL_PIXELFORMAT_ARGB8888) {
-        SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                                 SDL_TEXTUREACCESS_STREAMING, pixels.w, pixels.h);
-        if (texture != nullptr &&
-            SDL_UpdateTexture(texture, nullptr, pixels.pixels, pixels.pitch) == 0) {
-            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-            return texture;
-        }
-        if (texture != nullptr) SDL_DestroyTexture(texture);
-    }
-    return SDL_CreateTextureFromSurface(renderer_, const_cast<SDL_Surface*>(&pixels));
+const NodeRenderer::Canvas* NodeRenderer::Own() {
+    if (canvas_.first == nullptr || (drawingLayer_ && !staging_)) return nullptr;
+    // What SDL was asked to draw before (the layer's copy, a text) lands first.
+    if (!staging_) SDL_RenderFlush(renderer_);
+    return &canvas_;
 }
 
-blend::Pixels* NodeRenderer::Own() {
-    if (canvas_.first == nullptr || drawingLayer_) return nullptr;
-    // What SDL was asked to draw before (the layer's copy, a text) lands first.
-    SDL_RenderFlush(renderer_);
-    return &canvas_;
+bool NodeRenderer::SdlDraws() {
+    if (!staging_) return true;
+    stagingMissed_ = true;
+    return false;
+}
+
+bool NodeRenderer::StageLayer(const Node& root, const IntRect& band) {
+    stage_.assign(static_cast<std::size_t>(band.w) * band.h, 0xff000000u);  // opaque black
+    const Canvas screen = canvas_;
+    canvas_ = {stage_.data(), std::ptrdiff_t{band.w} * 4, band.x, band.y};
+    staging_ = true;
+    stagingMissed_ = false;
+    clip_ = band;
+    unitIndex_ = 0;
+    VisitUnits(root, WorldTransform{}, UnitPass::Layer);
+    staging_ = false;
+    canvas_ = screen;
+    if (stagingMissed_) return false;
+    const SDL_Rect r = ToSdl(band);
+    return SDL_UpdateTexture(layer_.get(), &r, stage_.data(), band.w * 4) == 0;
 }
 
 bool NodeRenderer::Readable(SDL_Texture* texture, blend::ConstPixels& pixels) {
@@ -335,7 +357,7 @@ bool NodeRenderer::Readable(SDL_Texture* texture, blend::ConstPixels& pixels) {
 }
 
 void NodeRenderer::Put(const blend::ConstPixels& pixels, const SDL_Rect& src, const SDL_Rect& dst,
-                       bool copy, blend::Modulation m) {
+                       Way way, blend::Modulation m) {
     // `src` and `dst` are the same size: a picture at its own size.
     const IntRect shown = IntRect{dst.x, dst.y, dst.w, dst.h}.Intersect(clip_);
     if (shown.empty()) return;
@@ -344,15 +366,13 @@ void NodeRenderer::Put(const blend::ConstPixels& pixels, const SDL_Rect& src, co
                                                (src.y + shown.y - dst.y) * pixels.pitch) +
             (src.x + shown.x - dst.x),
         pixels.pitch};
-    const blend::Pixels into{
-        reinterpret_cast<std::uint32_t*>(reinterpret_cast<Uint8*>(canvas_.first) +
-                                         shown.y * canvas_.pitch) +
-            shown.x,
-        canvas_.pitch};
-    if (copy) {
+    const blend::Pixels into{canvas_.At(shown.x, shown.y), canvas_.pitch};
+    if (way == Way::kCopy) {
         blend::Copy(from, into, shown.w, shown.h, m);
-    } else {
+    } else if (way == Way::kOver) {
         blend::Over(from, into, shown.w, shown.h, m);
+    } else {
+        blend::OverAsSdlModulates(from, into, shown.w, shown.h, m);
     }
     stats_.ownPixels += long{shown.w} * shown.h;
 }
@@ -379,7 +399,11 @@ const NodeRenderer::Fitted* NodeRenderer::GetFitted(const Source& source, const 
     const std::int64_t* last = requests_.Find(key);
     const bool again = last != nullptr && *last >= frame_ - kFittedAfterFrames;
     requests_.Insert(key, frame_);
-    const bool wanted = ahead || sprite == nullptr || again;
+    // A large picture is made on a spare frame only: it costs a frame more to
+    // make (its memory first touched, stretched, measured) than to stretch
+    // straight into the canvas a few times.
+    const bool wanted =
+        ahead || sprite == nullptr || (again && long{px.w} * px.h <= kMadeInAFramePixels);
     // A few a frame: a popup or an effect starting wants many at once, and
     // the rest are made for the moment meanwhile.
     if (!wanted || (!ahead && sprite != nullptr && stats_.made >= kMadePerFrame)) {
@@ -417,7 +441,7 @@ const NodeRenderer::Fitted* NodeRenderer::GetFitted(const Source& source, const 
         SDL_UnlockTexture(texture.get());
         SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
     } else if (made) {
-        texture.reset(Upload(*out));
+        texture.reset(surface::ReadableTexture(renderer_, *out));
     }
     if (!made || !texture) return nullptr;
     ++stats_.made;
@@ -846,15 +870,8 @@ void NodeRenderer::DrawLayered(const Node& root, int w, int h, bool partial) {
     DamageRegion repairs;
     const bool whole = !LayerRepairs(repairs);
     if (whole || !repairs.empty()) {
-        SDL_Texture* screen = SDL_GetRenderTarget(renderer_);
-        SDL_SetRenderTarget(renderer_, layer_.get());
-        drawingLayer_ = true;
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         std::vector<IntRect> fix;
         if (whole) {
-            SDL_RenderSetClipRect(renderer_, nullptr);
-            SDL_RenderClear(renderer_);
             fix.push_back(content);
         } else {
             for (const IntRect& r : repairs.rects()) {
@@ -863,19 +880,34 @@ void NodeRenderer::DrawLayered(const Node& root, int w, int h, bool partial) {
                 }
             }
         }
+        drawingLayer_ = true;
+        // By our own kernels where there is a canvas, a band at a time (the
+        // band stays in the cache while every part is drawn into it); the
+        // bands that need SDL, and everything without a canvas, by SDL.
+        std::vector<IntRect> bySdl;
         for (const IntRect& area : fix) {
-            clip_ = area;
-            SetClip(clip_);
-            if (!whole) Blacken(area);
-            unitIndex_ = 0;
-            VisitUnits(root, WorldTransform{}, UnitPass::Layer);
-            stats_.layerPixels += long{area.w} * area.h;
+            for (const IntRect& band : Bands(area)) {
+                if (canvas_.first == nullptr || !StageLayer(root, band)) bySdl.push_back(band);
+                stats_.layerPixels += long{band.w} * band.h;
+            }
+        }
+        if (!bySdl.empty()) {
+            SDL_Texture* screen = SDL_GetRenderTarget(renderer_);
+            SDL_SetRenderTarget(renderer_, layer_.get());
+            for (const IntRect& area : bySdl) {
+                clip_ = area;
+                SetClip(clip_);
+                Blacken(area);
+                unitIndex_ = 0;
+                VisitUnits(root, WorldTransform{}, UnitPass::Layer);
+            }
+            SDL_RenderSetClipRect(renderer_, nullptr);
+            SDL_SetRenderTarget(renderer_, screen);
         }
         drawingLayer_ = false;
         clip_ = content;
-        SDL_RenderSetClipRect(renderer_, nullptr);
-        SDL_SetRenderTarget(renderer_, screen);
         ++stats_.layerDraws;
+        stats_.layerBySdl += static_cast<int>(bySdl.size());
     }
     layerNodes_.swap(stillNodes_);
     layerValid_ = true;
@@ -1000,6 +1032,7 @@ void NodeRenderer::DrawImage(const Node& node, const WorldTransform& t, const In
 
     Source* source = sprite != nullptr ? GetSource(*sprite) : nullptr;
     if (source == nullptr) {
+        if (!SdlDraws()) return;
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(renderer_, Byte(color.r), Byte(color.g), Byte(color.b),
                                Byte(color.a));
@@ -1080,6 +1113,7 @@ void NodeRenderer::DrawImage(const Node& node, const WorldTransform& t, const In
     if (texture != nullptr) {
         const SDL_Rect dst = ToSdl(px);
         if (flip != 0) {
+            if (!SdlDraws()) return;
             // From the tinted copy, as a picture of a size of the moment is
             // drawn flipped (SDL blends one it modulates otherwise).
             SDL_Texture* drawn = plain ? texture : Tinted(*tint, texture, px.w, px.h, color);
@@ -1100,7 +1134,7 @@ void NodeRenderer::DrawImage(const Node& node, const WorldTransform& t, const In
             // Into the canvas by our own kernels, the colour applied on the
             // way: the pixels the tinted copy would give, without making it.
             if (source->opaque && alpha == 255) {
-                Put(pixelsHere, {0, 0, px.w, px.h}, dst, true, modulation);
+                Put(pixelsHere, {0, 0, px.w, px.h}, dst, Way::kCopy, modulation);
                 Count(dst, true);
                 if (silhouette == nullptr) NoteSolid(node, px);
                 return;
@@ -1112,6 +1146,7 @@ void NodeRenderer::DrawImage(const Node& node, const WorldTransform& t, const In
             }
             return;
         }
+        if (!SdlDraws()) return;
         if (!plain) {
             // Tinted or fading: drawn from a copy with the colour in its pixels.
             if (SDL_Texture* tinted = Tinted(*tint, texture, px.w, px.h, color)) {
@@ -1143,7 +1178,7 @@ void NodeRenderer::DrawImage(const Node& node, const WorldTransform& t, const In
     // temporary surfaces every time). Either way the pixels a made copy
     // gives, so nothing need be drawn again once one is made.
     const bool copy = source->opaque && alpha == 255;
-    blend::Pixels* own = flip == 0 ? Own() : nullptr;
+    const Canvas* own = flip == 0 ? Own() : nullptr;
     if (own != nullptr && layout.mode == DrawMode::Simple &&
         DrawStretched(*source, px, copy, modulation)) {
         return;
@@ -1152,10 +1187,11 @@ void NodeRenderer::DrawImage(const Node& node, const WorldTransform& t, const In
         const SDL_Rect from{0, 0, px.w, px.h};
         const SDL_Rect dst = ToSdl(px);
         if (own != nullptr && Readable(made, pixelsHere)) {
-            Put(pixelsHere, from, dst, copy, modulation);
+            Put(pixelsHere, from, dst, copy ? Way::kCopy : Way::kOver, modulation);
             return;
         }
         if (own != nullptr) made = MakeForNow(*source, layout, px, color);
+        if (!SdlDraws()) return;
         if (made != nullptr) {
             // Its colour is in its pixels already, as a tinted picture's.
             SDL_SetTextureColorMod(made, 255, 255, 255);
@@ -1171,6 +1207,7 @@ void NodeRenderer::DrawImage(const Node& node, const WorldTransform& t, const In
             return;
         }
     }
+    if (!SdlDraws()) return;
     // Near the pixels of a made copy, not exactly them: drawn again from one.
     provisional_ = true;
     SDL_Texture* scaled = SourceTexture(*source);
@@ -1194,7 +1231,7 @@ void NodeRenderer::DrawTiles(SDL_Texture* texture, const blend::ConstPixels* own
     if (t <= 0 || coverage.kinds.empty()) {
         const SDL_Rect dst = ToSdl(px);
         if (own != nullptr) {
-            Put(*own, {0, 0, px.w, px.h}, dst, false, m);
+            Put(*own, {0, 0, px.w, px.h}, dst, Way::kOver, m);
         } else {
             SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
             SDL_RenderCopy(renderer_, texture, nullptr, &dst);
@@ -1228,7 +1265,7 @@ void NodeRenderer::DrawTiles(SDL_Texture* texture, const blend::ConstPixels* own
                                    std::min((row + 1) * t, px.h) - row * t};
                 const SDL_Rect dst{px.x + src.x, px.y + src.y, src.w, src.h};
                 if (own != nullptr) {
-                    Put(*own, src, dst, solidPass, m);
+                    Put(*own, src, dst, solidPass ? Way::kCopy : Way::kOver, m);
                 } else {
                     SDL_RenderCopy(renderer_, texture, &src, &dst);
                 }
@@ -1334,7 +1371,7 @@ bool NodeRenderer::DrawStretched(const Source& source, const IntRect& px, bool c
     if (from.format->format != SDL_PIXELFORMAT_ARGB8888) return false;
     const blend::ConstPixels pixels{static_cast<const std::uint32_t*>(from.pixels), from.pitch};
     if (from.w == px.w && from.h == px.h) {
-        Put(pixels, {0, 0, px.w, px.h}, ToSdl(px), copy, m);
+        Put(pixels, {0, 0, px.w, px.h}, ToSdl(px), copy ? Way::kCopy : Way::kOver, m);
         return true;
     }
     blend::LinearStretch stretch(pixels, from.w, from.h, px.w, px.h);
@@ -1344,10 +1381,7 @@ bool NodeRenderer::DrawStretched(const Source& source, const IntRect& px, bool c
     line_.resize(static_cast<std::size_t>(shown.w));
     for (int y = shown.y; y < shown.y + shown.h; ++y) {
         stretch.Row(y - px.y, shown.x - px.x, shown.w, line_.data());
-        const blend::Pixels into{reinterpret_cast<std::uint32_t*>(
-                                     reinterpret_cast<Uint8*>(canvas_.first) + y * canvas_.pitch) +
-                                     shown.x,
-                                 canvas_.pitch};
+        const blend::Pixels into{canvas_.At(shown.x, y), canvas_.pitch};
         if (copy) {
             blend::Copy({line_.data(), 0}, into, shown.w, 1, m);
         } else {
@@ -1424,8 +1458,18 @@ Vec2 NodeRenderer::OutlineOffset(const Node& node, const WorldTransform& t) cons
 
 void NodeRenderer::DrawText(const Node& node, const WorldTransform& t, const IntRect& px) {
     const float uy = mapping_.pixelsPerUnit * std::abs(t.scale.y);
+    // Each of its pictures (the text, its outline's shadow) blended by our
+    // own kernels where the canvas is ours, as SDL blends it, faded or not.
+    const TextRenderer::Put put = [this](SDL_Texture* texture, const SDL_Rect& dst, Uint8 alpha) {
+        blend::ConstPixels pixels;
+        if (Own() != nullptr && Readable(texture, pixels)) {
+            Put(pixels, {0, 0, dst.w, dst.h}, dst, Way::kAsSdlModulates, {255, 255, 255, alpha});
+            return true;
+        }
+        return !SdlDraws();  // staging: left out, and the band goes to SDL
+    };
     text_->Draw(*node.text, node.outline ? &*node.outline : nullptr, px,
-                node.size.x > 0.0f && node.text->wrap, uy, OutlineOffset(node, t));
+                node.size.x > 0.0f && node.text->wrap, uy, OutlineOffset(node, t), &put);
 }
 
 int NodeRenderer::DrawnFontSize(const Node& node, const ScreenMapping& mapping) {

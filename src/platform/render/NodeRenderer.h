@@ -131,6 +131,7 @@ class NodeRenderer {
         long ownPixels = 0;      // of those, blended or copied by our own kernels
         int stillUnits = 0;  // drawn from the still layer
         int layerDraws = 0;  // the still layer drawn anew, whole or in part
+        int layerBySdl = 0;  // of its bands, drawn by SDL (a text or the like in them)
         long layerPixels = 0;  // of the layer, drawn anew
         int tints = 0;         // pictures tinted or faded anew
         int made = 0;          // pictures made at a drawn size
@@ -245,16 +246,18 @@ class NodeRenderer {
     Source* AddSource(const std::string& key, std::unique_ptr<SDL_Surface, sdl::Deleter> pixels,
                       float filePixelsPerUnit, std::shared_ptr<const PixelImage> keep);
     SDL_Texture* SourceTexture(Source& source);
-    // A texture of `pixels` the renderer can read back (see Readable).
-    SDL_Texture* Upload(const SDL_Surface& pixels);
     // The canvas, once what SDL was asked to draw before has landed on it;
-    // none where SDL draws (no canvas, or the still layer being drawn).
-    blend::Pixels* Own();
+    // none where SDL draws (no canvas, or the still layer drawn by SDL).
+    struct Canvas;
+    const Canvas* Own();
     // Where a streaming texture's pixels are, for our own kernels to read.
     static bool Readable(SDL_Texture* texture, blend::ConstPixels& pixels);
     // `src` of a picture's `pixels` onto the canvas at `dst` (the same size),
-    // within the clip: copied or blended, modulated by `m`.
-    void Put(const blend::ConstPixels& pixels, const SDL_Rect& src, const SDL_Rect& dst, bool copy,
+    // within the clip, modulated by `m`: copied, blended (from the tinted
+    // copy, as pictures are), or blended as SDL blends a texture it
+    // modulates (as texts are).
+    enum class Way { kCopy, kOver, kAsSdlModulates };
+    void Put(const blend::ConstPixels& pixels, const SDL_Rect& src, const SDL_Rect& dst, Way way,
              blend::Modulation m);
     // The picture made at exactly the size of `px`, once it is seen to be
     // wanted at that size more than once; none until then, and the size
@@ -348,7 +351,30 @@ class NodeRenderer {
     std::size_t twinIndex_ = 0;
 
     std::function<SDL_Surface*()> drawInto_;
-    blend::Pixels canvas_;  // this frame's (see DrawInto); none: SDL draws all
+    // Pixels our own kernels draw into: this frame's canvas (see DrawInto;
+    // none: SDL draws all), or a band of the still layer being staged; its
+    // first pixel is the target's (x, y).
+    struct Canvas {
+        std::uint32_t* first = nullptr;
+        std::ptrdiff_t pitch = 0;
+        int x = 0, y = 0;
+        std::uint32_t* At(int px, int py) const {
+            return reinterpret_cast<std::uint32_t*>(reinterpret_cast<unsigned char*>(first) +
+                                                    (py - y) * pitch) +
+                   (px - x);
+        }
+    };
+    Canvas canvas_;
+    // The still layer's bands are drawn here by our own kernels, then put
+    // into the layer's texture; one that needs SDL (a text, a plain
+    // rectangle) is drawn into the texture by SDL instead.
+    std::vector<std::uint32_t> stage_;
+    bool staging_ = false, stagingMissed_ = false;
+    // False (noted) while staging: what SDL would draw lands elsewhere.
+    bool SdlDraws();
+    // The layer's part `band` drawn by our own kernels and put into it;
+    // false, nothing put, when a part of it needs SDL.
+    bool StageLayer(const Node& root, const IntRect& band);
     std::vector<std::uint32_t> line_;  // a row of a picture being stretched
 
     // For the frame being drawn.

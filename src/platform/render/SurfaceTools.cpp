@@ -376,6 +376,20 @@ sdl::SurfacePtr Resize(const SDL_Surface& source, int width, int height) {
     return out;
 }
 
+SDL_Texture* ReadableTexture(SDL_Renderer* renderer, const SDL_Surface& pixels) {
+    if (pixels.format->format == SDL_PIXELFORMAT_ARGB8888) {
+        SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                                 SDL_TEXTUREACCESS_STREAMING, pixels.w, pixels.h);
+        if (texture != nullptr &&
+            SDL_UpdateTexture(texture, nullptr, pixels.pixels, pixels.pitch) == 0) {
+            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+            return texture;
+        }
+        if (texture != nullptr) SDL_DestroyTexture(texture);
+    }
+    return SDL_CreateTextureFromSurface(renderer, const_cast<SDL_Surface*>(&pixels));
+}
+
 bool StretchLinear(const SDL_Surface& source, SDL_Surface& target) {
     if (source.format->format == SDL_PIXELFORMAT_ARGB8888 &&
         target.format->format == SDL_PIXELFORMAT_ARGB8888 &&

@@ -45,6 +45,11 @@ sdl::SurfacePtr Resize(const SDL_Surface& source, int width, int height);
 // when it cannot.
 bool StretchLinear(const SDL_Surface& source, SDL_Surface& target);
 
+// A texture of `pixels` for `renderer` whose pixels can be read back: a
+// streaming one (a software renderer's is a surface it hands out without a
+// copy); else as SDL_CreateTextureFromSurface makes it. Blended by default.
+SDL_Texture* ReadableTexture(SDL_Renderer* renderer, const SDL_Surface& pixels);
+
 // A copy of the `area` of `source`.
 sdl::SurfacePtr Crop(const SDL_Surface& source, const SDL_Rect& area);
 // Puts `source` into `target` at (x, y) as it is, alpha included: no blending.

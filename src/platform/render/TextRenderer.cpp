@@ -390,7 +390,7 @@ const TextRenderer::Block* TextRenderer::GetBlock(const FontFiles& files, const 
                 }
             }
         }
-        block.texture.reset(SDL_CreateTextureFromSurface(renderer_, canvas.get()));
+        block.texture.reset(surface::ReadableTexture(renderer_, *canvas));
         if (block.texture) {
             SDL_SetTextureBlendMode(block.texture.get(), SDL_BLENDMODE_BLEND);
             block.width = canvas->w;
@@ -517,7 +517,7 @@ IntRect TextRenderer::Extent(const TextPart& text, const OutlinePart* outline,
 }
 
 void TextRenderer::Draw(const TextPart& text, const OutlinePart* outline, const IntRect& rect,
-                        bool wraps, float unitPixels, Vec2 outlineOffset) {
+                        bool wraps, float unitPixels, Vec2 outlineOffset, const Put* put) {
     if (text.text.empty() || text.color.a <= 0.0f) return;
     const auto files = catalog_.FindFont(text.font);
     if (!files) return;
@@ -542,14 +542,20 @@ void TextRenderer::Draw(const TextPart& text, const OutlinePart* outline, const 
             SDL_Rect at = dst;
             at.x += static_cast<int>(std::lround(outlineOffset.x));
             at.y += static_cast<int>(std::lround(outlineOffset.y));
-            SDL_SetTextureAlphaMod(shadow->texture.get(), alpha(outline->color.a * text.color.a));
-            SDL_RenderCopy(renderer_, shadow->texture.get(), nullptr, &at);
+            const Uint8 a = alpha(outline->color.a * text.color.a);
+            if (put == nullptr || !(*put)(shadow->texture.get(), at, a)) {
+                SDL_SetTextureAlphaMod(shadow->texture.get(), a);
+                SDL_RenderCopy(renderer_, shadow->texture.get(), nullptr, &at);
+            }
         }
         block = GetBlock(*files, text, pixels, wrapWidth, text.color, false);
         if (block == nullptr || !block->texture) return;
     }
-    SDL_SetTextureAlphaMod(block->texture.get(), alpha(text.color.a));
-    SDL_RenderCopy(renderer_, block->texture.get(), nullptr, &dst);
+    const Uint8 a = alpha(text.color.a);
+    if (put == nullptr || !(*put)(block->texture.get(), dst, a)) {
+        SDL_SetTextureAlphaMod(block->texture.get(), a);
+        SDL_RenderCopy(renderer_, block->texture.get(), nullptr, &dst);
+    }
 }
 
 }  // namespace vornel

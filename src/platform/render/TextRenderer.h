@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,12 @@ class TextRenderer {
     // LinesSize, DrawnFontSize).
     // Draws `text` into `rect` (pixels). `unitPixels` is how many pixels one
     // design unit of font size takes at this node; `outlineOffset` is in
-    // pixels. Without `wraps` the lines break only at "\n".
+    // pixels. Without `wraps` the lines break only at "\n". With `put`, each
+    // of its pictures (a readable texture, blended, at `dst`, to be faded to
+    // `alpha`) is handed there first; one it did not take (false) SDL draws.
+    using Put = std::function<bool(SDL_Texture* texture, const SDL_Rect& dst, Uint8 alpha)>;
     void Draw(const TextPart& text, const OutlinePart* outline, const IntRect& rect, bool wraps,
-              float unitPixels, Vec2 outlineOffset);
+              float unitPixels, Vec2 outlineOffset, const Put* put = nullptr);
 
     // The pixels Draw would touch with the same arguments (the text and its
     // outline's shadow), which may reach outside `rect`; empty when it would
