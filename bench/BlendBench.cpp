@@ -99,3 +99,29 @@ void BM_StretchLinear(benchmark::State& state) {
 BENCHMARK(BM_StretchLinear)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+#include "platform/render/SurfaceTools.h"
+
+namespace {
+
+// A picture halved (the title drawn at a fifth of its size starts from its
+// quarter): 1040 x 400 to 520 x 200, per pixel of the result.
+void BM_Halve(benchmark::State& state) {
+    vornel::sdl::SurfacePtr picture = vornel::surface::Create(1040, 400);
+    std::uint32_t n = 11;
+    for (int y = 0; y < picture->h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(picture->pixels) +
+                                                     y * picture->pitch);
+        for (int x = 0; x < picture->w; ++x) {
+            n = n * 1664525u + 1013904223u;
+            row[x] = n;
+        }
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(vornel::surface::Halve(*picture));
+    state.counters["ns_per_px"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 520 * 200,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Halve)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

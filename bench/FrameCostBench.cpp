@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/GameApp.h"
 #include "core/Game.h"
 #include "platform/engine/Engine.h"
@@ -66,7 +68,9 @@ void BM_FrameCost(benchmark::State& state) {
     const auto which = static_cast<State>(state.range(0));
     const int width = static_cast<int>(state.range(1));
     const int height = width * 16 / 9;
-    const fs::path dir = fs::temp_directory_path() / ("vornel-bench-cost-" + std::to_string(width));
+    // Of this run alone: several may run at once on a shared machine.
+    const fs::path dir = fs::temp_directory_path() / ("vornel-bench-cost-" + std::to_string(width) +
+                                                      "-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     CommandLine options;
     options.dataDir = dir;

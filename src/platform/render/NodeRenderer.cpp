@@ -41,6 +41,10 @@ constexpr std::int64_t kFittedAfterFrames = 8;
 constexpr std::int64_t kPendingFrames = 30;
 // Larger pictures are made on spare frames only.
 constexpr long kMadeInAFramePixels = 96 * 1024;
+// A frame drawn in less than this also makes one picture ahead of need
+// (see Prepare), of at most this many pixels.
+constexpr double kPrepareBelowSeconds = 0.001;
+constexpr long kMadeAheadInAFramePixels = 160 * 1024;
 constexpr std::size_t kMaxPending = 64;
 // Pictures made at a drawn size in one frame, at most (warming up aside).
 constexpr int kMadePerFrame = 2;
@@ -178,9 +182,24 @@ bool NodeRenderer::WarmUp(const Node& root, const ScreenMapping& mapping) {
     }
     ++ticks_;  // a frame went by, with nothing new to draw
     if (frame_ == 0) return false;  // the size of a frame is not known yet
+    return Prepare(false);
+}
+
+bool NodeRenderer::Prepare(bool inDrawnFrame) {
+    // In a drawn frame only a twin that costs a little: no picture decoded,
+    // none made larger than a reel's glass.
+    const auto affordable = [&](const IntRect& px) {
+        return !inDrawnFrame || long{px.w} * px.h <= kMadeAheadInAFramePixels;
+    };
+    const auto source = [&](const Sprite& sprite) -> Source* {
+        if (!inDrawnFrame || sprite.pixels) return GetSource(sprite);
+        auto* found = sources_.Find(sprite.file + '#' + std::to_string(level_));
+        return found != nullptr ? found->get() : nullptr;
+    };
     // First what was drawn lately at a size it is not kept at: on screen now,
-    // it is drawn from the copy kept the next time it is drawn.
-    while (!pending_.empty()) {
+    // it is drawn from the copy kept the next time it is drawn. (Not in a
+    // drawn frame: while things move, that size may be gone the next.)
+    while (!inDrawnFrame && !pending_.empty()) {
         const std::shared_ptr<const Pending> p = pending_.front();
         pending_.pop_front();
         const std::int64_t* asked = requests_.Find(p->key);
@@ -188,10 +207,10 @@ bool NodeRenderer::WarmUp(const Node& root, const ScreenMapping& mapping) {
             fitted_.Find(p->key) != nullptr) {
             continue;
         }
-        Source* source = GetSource(p->sprite);
-        if (source == nullptr) continue;
+        Source* from = GetSource(p->sprite);
+        if (from == nullptr) continue;
         const std::size_t before = fitted_.size();
-        GetFitted(*source, p->layout, p->px, SourceName(p->sprite), &p->sprite, true);
+        GetFitted(*from, p->layout, p->px, SourceName(p->sprite), &p->sprite, true);
         if (fitted_.size() != before) return true;  // one made: enough for this frame
     }
     if (warmedLevel_ != level_) {
@@ -199,17 +218,18 @@ bool NodeRenderer::WarmUp(const Node& root, const ScreenMapping& mapping) {
         warmed_ = 0;
     }
     // Every spare frame asks: once all are ready, without listing them again.
-    if (warmed_ < catalog_.imageCount()) {
+    if (!inDrawnFrame && warmed_ < catalog_.imageCount()) {
         const std::vector<SpriteRef> all = catalog_.AllSprites();
         while (warmed_ < all.size()) {
             const SpriteRef& sprite = all[warmed_++];
             if (!sprite || sprite->file.empty()) continue;
             if (sources_.Find(sprite->file + '#' + std::to_string(level_)) != nullptr) continue;
-            if (Source* source = GetSource(*sprite)) SourceTexture(*source);
+            if (Source* decoded = GetSource(*sprite)) SourceTexture(*decoded);
             return true;
         }
     }
-    // Then the twins of the pictures made at a drawn size, one per spare frame.
+    // Then the twins of the pictures made at a drawn size, one a frame: the
+    // lit cells and covers are ready when a win lights them.
     if (twins_.empty()) return false;
     const std::vector<SpriteRef> all = catalog_.AllSprites();
     while (!twins_.empty()) {
@@ -218,17 +238,19 @@ bool NodeRenderer::WarmUp(const Node& root, const ScreenMapping& mapping) {
             twins_.pop_front();
             continue;
         }
+        if (!affordable(twin.px)) return false;
         for (; twinIndex_ < all.size(); ++twinIndex_) {
             const SpriteRef& sprite = all[twinIndex_];
             if (!sprite || sprite->file.empty() || sprite->size.x != twin.size.x ||
                 sprite->size.y != twin.size.y || sprite->border != twin.border) {
                 continue;
             }
-            Source* source = GetSource(*sprite);
-            if (source == nullptr) continue;
+            Source* from = source(*sprite);
+            if (from == nullptr && inDrawnFrame) return false;  // not decoded yet
+            if (from == nullptr) continue;
             ++twinIndex_;
             const std::size_t before = fitted_.size();
-            GetFitted(*source, twin.layout, twin.px, SourceName(*sprite), nullptr);
+            GetFitted(*from, twin.layout, twin.px, SourceName(*sprite), nullptr);
             if (fitted_.size() != before) return true;  // one made: enough for this frame
         }
         twins_.pop_front();
@@ -530,6 +552,7 @@ void NodeRenderer::SetClip(const IntRect& clip) {
 }
 
 void NodeRenderer::Draw(const Node& root, const ScreenMapping& mapping) {
+    const Uint64 started = SDL_GetPerformanceCounter();
     mapping_ = mapping;
     ++frame_;
     ++ticks_;
@@ -594,6 +617,11 @@ void NodeRenderer::Draw(const Node& root, const ScreenMapping& mapping) {
     SDL_RenderSetClipRect(renderer_, nullptr);
     lastDrawTick_ = ticks_;
     layerBehind_ = layered_ && Settling();
+    // Time left in a quick frame (the reels spinning) makes a picture the
+    // next moments may want (a win's lit cells and covers) before they do.
+    const double seconds = static_cast<double>(SDL_GetPerformanceCounter() - started) /
+                           static_cast<double>(SDL_GetPerformanceFrequency());
+    if (layered_ && seconds < kPrepareBelowSeconds) Prepare(true);
 }
 
 // ---- The still layer ----

@@ -176,6 +176,9 @@ class NodeRenderer {
     struct Fitted;
     struct Layout;
 
+    // One step of getting pictures ready ahead of need (see WarmUp); in a
+    // drawn frame only one that costs little. False when none was left.
+    bool Prepare(bool inDrawnFrame);
     void DrawNode(const Node& node, const WorldTransform& parent);
     // The node's own picture and text, not its children; its rectangle.
     IntRect DrawOwn(const Node& node, const WorldTransform& t);

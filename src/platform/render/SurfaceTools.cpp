@@ -2,6 +2,10 @@
 
 #include <png.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -326,33 +330,121 @@ PixelImage ToPixels(const SDL_Surface& argb) {
     return image;
 }
 
+namespace {
+
+// n / d for the sums Halve divides (n <= 255 * 1020 + 510, 1 <= d <= 1020)
+// as a multiplication: (n * ceil(2^28 / d)) >> 28 is exactly the quotient
+// there (the error, under n / 2^28, never reaches the next integer), so a
+// picture is halved without three divisions a pixel, four pixels at a time.
+struct Reciprocals {
+    std::array<std::uint32_t, 4 * 255 + 1> of{};
+    Reciprocals() {
+        for (std::uint32_t d = 1; d < of.size(); ++d) of[d] = ((1u << 28u) + d - 1) / d;
+    }
+};
+const Reciprocals kReciprocals;
+
+inline Uint32 Quotient(Uint32 n, Uint32 d) {
+    return static_cast<Uint32>((std::uint64_t{n} * kReciprocals.of[d]) >> 28u);
+}
+
+// One pixel of the halving from its 2 x 2 block.
+inline Uint32 HalvePixel(Uint32 p0, Uint32 p1, Uint32 p2, Uint32 p3) {
+    const Uint32 a0 = A(p0), a1 = A(p1), a2 = A(p2), a3 = A(p3);
+    const Uint32 sa = a0 + a1 + a2 + a3;
+    if (sa == 0) {
+        // Keep the colour: a later bleed or filter may still look at it.
+        const auto plain = [&](unsigned shift) {
+            return (((p0 >> shift) & 255u) + ((p1 >> shift) & 255u) + ((p2 >> shift) & 255u) +
+                    ((p3 >> shift) & 255u)) /
+                   4;
+        };
+        return Pack(0, plain(16), plain(8), plain(0));
+    }
+    const auto mean = [&](unsigned shift) {
+        return Quotient(((p0 >> shift) & 255u) * a0 + ((p1 >> shift) & 255u) * a1 +
+                            ((p2 >> shift) & 255u) * a2 + ((p3 >> shift) & 255u) * a3 + sa / 2,
+                        sa);
+    };
+    return Pack((sa + 2) / 4, mean(16), mean(8), mean(0));
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels of the halving from eight of each row (SSE2).
+inline __m128i HalveFour(const Uint32* r0, const Uint32* r1) {
+    const auto evens = [](__m128i lo, __m128i hi) {
+        return _mm_castps_si128(
+            _mm_shuffle_ps(_mm_castsi128_ps(lo), _mm_castsi128_ps(hi), _MM_SHUFFLE(2, 0, 2, 0)));
+    };
+    const auto odds = [](__m128i lo, __m128i hi) {
+        return _mm_castps_si128(
+            _mm_shuffle_ps(_mm_castsi128_ps(lo), _mm_castsi128_ps(hi), _MM_SHUFFLE(3, 1, 3, 1)));
+    };
+    const __m128i t0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0));
+    const __m128i t1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 4));
+    const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1));
+    const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 4));
+    const __m128i p[4] = {evens(t0, t1), odds(t0, t1), evens(b0, b1), odds(b0, b1)};
+    const __m128i byte = _mm_set1_epi32(255);
+    __m128i a[4], sa = _mm_setzero_si128();
+    for (int i = 0; i < 4; ++i) {
+        a[i] = _mm_srli_epi32(p[i], 24);
+        sa = _mm_add_epi32(sa, a[i]);
+    }
+    alignas(16) Uint32 sums[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(sums), sa);
+    const __m128i recip = _mm_set_epi32(
+        static_cast<int>(kReciprocals.of[sums[3]]), static_cast<int>(kReciprocals.of[sums[2]]),
+        static_cast<int>(kReciprocals.of[sums[1]]), static_cast<int>(kReciprocals.of[sums[0]]));
+    const __m128i half = _mm_srli_epi32(sa, 1);
+    __m128i out = _mm_slli_epi32(_mm_srli_epi32(_mm_add_epi32(sa, _mm_set1_epi32(2)), 2), 24);
+    __m128i plain = _mm_setzero_si128();
+    for (const int shift : {16, 8, 0}) {
+        __m128i weighted = half, sum = _mm_setzero_si128();
+        for (int i = 0; i < 4; ++i) {
+            const __m128i c = _mm_and_si128(_mm_srli_epi32(p[i], shift), byte);
+            // Both under 256 in the low half of each lane: the product is exact.
+            weighted = _mm_add_epi32(weighted, _mm_mullo_epi16(c, a[i]));
+            sum = _mm_add_epi32(sum, c);
+        }
+        // 32 x 32 -> 64 bits for lanes 0 and 2, then 1 and 3; >> 28.
+        const __m128i even = _mm_srli_epi64(_mm_mul_epu32(weighted, recip), 28);
+        const __m128i odd = _mm_srli_epi64(
+            _mm_mul_epu32(_mm_srli_epi64(weighted, 32), _mm_srli_epi64(recip, 32)), 28);
+        const __m128i mean =
+            _mm_or_si128(_mm_and_si128(even, _mm_set_epi32(0, -1, 0, -1)), _mm_slli_epi64(odd, 32));
+        out = _mm_or_si128(out, _mm_slli_epi32(mean, shift));
+        plain = _mm_or_si128(plain, _mm_slli_epi32(_mm_srli_epi32(sum, 2), shift));
+    }
+    // Where the block is wholly transparent: its plain average, alpha 0.
+    const __m128i clear = _mm_cmpeq_epi32(sa, _mm_setzero_si128());
+    return _mm_or_si128(_mm_and_si128(clear, plain), _mm_andnot_si128(clear, out));
+}
+#endif
+
+}  // namespace
+
 sdl::SurfacePtr Halve(const SDL_Surface& src) {
     const int w = (src.w + 1) / 2, h = (src.h + 1) / 2;
     sdl::SurfacePtr out = Create(w, h);
     if (!out) return nullptr;
+    // Whole blocks a vector at a time; the last column of an odd width
+    // repeats the source's last pixel.
+    const int whole = src.w / 2;
     for (int y = 0; y < h; ++y) {
         const Uint32* r0 = Row(src, std::min(2 * y, src.h - 1));
         const Uint32* r1 = Row(src, std::min(2 * y + 1, src.h - 1));
         Uint32* dst = Row(*out, y);
-        for (int x = 0; x < w; ++x) {
-            const int x0 = std::min(2 * x, src.w - 1), x1 = std::min(2 * x + 1, src.w - 1);
-            const std::array<Uint32, 4> px{r0[x0], r0[x1], r1[x0], r1[x1]};
-            Uint32 sa = 0, sr = 0, sg = 0, sb = 0;
-            for (Uint32 p : px) {
-                sa += A(p);
-                sr += R(p) * A(p);
-                sg += G(p) * A(p);
-                sb += B(p) * A(p);
-            }
-            if (sa == 0) {
-                // Keep the colour: a later bleed or filter may still look at it.
-                Uint32 cr = 0, cg = 0, cb = 0;
-                for (Uint32 p : px) cr += R(p), cg += G(p), cb += B(p);
-                dst[x] = Pack(0, cr / 4, cg / 4, cb / 4);
-            } else {
-                dst[x] =
-                    Pack((sa + 2) / 4, (sr + sa / 2) / sa, (sg + sa / 2) / sa, (sb + sa / 2) / sa);
-            }
+        int x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+        for (; x + 4 <= whole; x += 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x),
+                             HalveFour(r0 + 2 * x, r1 + 2 * x));
+        }
+#endif
+        for (; x < w; ++x) {
+            const int x0 = 2 * x, x1 = std::min(2 * x + 1, src.w - 1);
+            dst[x] = HalvePixel(r0[x0], r0[x1], r1[x0], r1[x1]);
         }
     }
     return out;
