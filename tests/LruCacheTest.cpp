@@ -110,6 +110,30 @@ TEST(LruCacheTest, EntriesUnusedForAWhileAreDroppedAndUsedOnesStay) {
     EXPECT_EQ(cache.peak(), 30u);
 }
 
+TEST(LruCacheTest, RoomIsMadeOnlyFromEntriesUnusedSinceATime) {
+    LruCache<int> cache(16, 100);
+    cache.SetTime(1);
+    cache.Insert("a", 1, 30);
+    cache.Insert("b", 2, 30);
+    cache.SetTime(2);
+    cache.Insert("c", 3, 30);  // 90 of 100
+    EXPECT_TRUE(cache.MakeRoom(10, 2)) << "it fits already";
+    EXPECT_EQ(Held(cache), "a b c");
+    // 50 more: a and b, both used before 2, the oldest first, and no more.
+    EXPECT_TRUE(cache.MakeRoom(40, 2));
+    EXPECT_EQ(Held(cache), "b c");
+    EXPECT_TRUE(cache.MakeRoom(70, 2));
+    EXPECT_EQ(Held(cache), "c");
+    EXPECT_EQ(cache.evictions(), 2u);
+    cache.Insert("d", 4, 40);
+    cache.Insert("e", 5, 30);  // c d e: 100, all used at 2
+    EXPECT_FALSE(cache.MakeRoom(1, 2)) << "only entries in use could go";
+    EXPECT_EQ(Held(cache), "c d e") << "and none went";
+    EXPECT_FALSE(cache.MakeRoom(101, 9)) << "more than the budget";
+    EXPECT_TRUE(cache.MakeRoom(100, 9));
+    EXPECT_EQ(cache.size(), 0u);
+}
+
 TEST(LruCacheTest, ALowerBudgetDropsTheLeastRecentAtOnce) {
     LruCache<int> cache(16, 100);
     cache.Insert("a", 1, 40);

@@ -111,6 +111,10 @@ ScreenMapping GameWindow::Mapping(float orthographicSize) const {
     return ScreenMapping::Fit(w, h, impl_->aspect, orthographicSize);
 }
 
+std::vector<CacheStats> GameWindow::caches() const {
+    return impl_->nodes ? impl_->nodes->Caches() : std::vector<CacheStats>{};
+}
+
 bool GameWindow::lastFrameSkipped() const {
     return impl_->skipped;
 }

@@ -59,6 +59,26 @@ class LruCache {
         return items_.size() < capacity_ && cost <= budget_ && cost_ <= budget_ - cost;
     }
 
+    // Drops the least recently used entries, but none used at `keepSince` or
+    // later, until an entry of `cost` fits without dropping more; false (and
+    // nothing dropped) when it cannot.
+    bool MakeRoom(std::size_t cost, std::int64_t keepSince) {
+        if (!Fits(cost)) return false;
+        std::size_t freed = 0, count = 0;
+        for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+            if (items_.size() - count < capacity_ && cost_ - freed <= budget_ - cost) break;
+            if (it->used >= keepSince) return false;
+            freed += it->cost;
+            ++count;
+        }
+        if (items_.size() - count >= capacity_ || cost_ - freed > budget_ - cost) return false;
+        for (; count > 0; --count) {
+            DropLeastRecent();
+            ++evictions_;
+        }
+        return true;
+    }
+
     // Keeps `value` under `key` as the most recently used entry, in place of
     // any entry there, dropping the least recently used ones until both
     // limits hold. None (and nothing kept or dropped but the entry it
@@ -88,6 +108,9 @@ class LruCache {
 
     // The time stamped on entries used from now on; it never goes back.
     void SetTime(std::int64_t now) { time_ = std::max(time_, now); }
+    bool AnyUnusedBefore(std::int64_t time) const {
+        return !items_.empty() && items_.back().used < time;
+    }
     // Drops the entries last used before `time`; how many.
     std::size_t DropUnusedBefore(std::int64_t time) {
         std::size_t dropped = 0;

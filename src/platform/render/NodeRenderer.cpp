@@ -8,6 +8,7 @@
 #include <cmath>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/engine/Node.h"
 #include "platform/log/PlatformLog.h"
@@ -30,12 +31,23 @@ constexpr Color kPressedTint{0.78f, 0.78f, 0.78f, 1.0f};
 constexpr Color kDisabledTint{0.78f, 0.78f, 0.78f, 0.5f};
 // Beyond this many tiles a tiled picture is stretched instead.
 constexpr int kMaxTiles = 4096;
-// Memory for decoded pictures and for pictures made at their drawn size: a
-// screenful at 1080 x 1920 is 8 MiB.
-constexpr std::size_t kSourceBytes = 128u << 20u;
-constexpr std::size_t kFittedBytes = 96u << 20u;
-// A size asked for again within this many frames is made at that size.
-constexpr std::int64_t kFittedAfterFrames = 8;
+// The caches' budgets, in screenfuls of pixels (width x height x 4 bytes: 8
+// MiB at 1080 x 1920), and at least a few MiB, for a small window. They hold
+// what the busiest moment (the x50 win with every effect) draws, so nothing
+// is made twice while it lasts; what it does not draw goes first.
+constexpr double kPictureScreens = 1.5;
+constexpr double kFittedScreens = 2.5;
+constexpr double kTintedScreens = 0.75;
+constexpr double kTextScreens = 0.25;
+constexpr std::size_t kLeastBudget = std::size_t{4} << 20u;
+// How often the entries the still layer shows count as used again.
+constexpr std::int64_t kTouchTicks = 30;
+// A decoded file is wanted while sizes are made from it (or a size of the
+// moment is stretched from it): released a few frames after, not kept for
+// the sizes it might be wanted at some day.
+constexpr std::int64_t kReleaseDecodedTicks = 12;
+// Drawn at a size in this many frames in a row, a picture is made at that size.
+constexpr int kFittedAfterFrames = 3;
 // Pictures made at a drawn size in one frame, at most (warming up aside).
 constexpr int kMadePerFrame = 2;
 
@@ -84,22 +96,34 @@ std::string SourceName(const Sprite& sprite) {
 
 }  // namespace
 
-// A picture's copy with its colour and alpha in its pixels (see Tinted).
+// Pixels a cache holds: a surface in memory or a texture of the renderer.
+struct NodeRenderer::Held {
+    sdl::SurfacePtr surface;
+    sdl::TexturePtr texture;
+    // Pixels from memory stay alive while cached, so their address names no other.
+    std::shared_ptr<const void> keep;
+};
+
+// A picture's copy with its colour and alpha in its pixels (see Tinted), in tints_.
 struct NodeRenderer::Tint {
     Uint32 rgba = 0xffffffffu;  // what it holds; white and opaque: nothing made
     std::uint64_t made = 0;     // the renderer's textures' generation it was made in
-    sdl::TexturePtr texture;
+    std::string key;            // its texture's, once made
 };
 
-// A picture file decoded at the frame's level, kept for making fitted sizes.
+// A picture file at the frame's level: what drawing it needs to know. Its
+// pixels, decoded (and halved, and made a texture of) when needed, are in
+// pixels_ under `key` (and "#half1", "#half2"..., "#texture" after it).
 struct NodeRenderer::Source {
-    sdl::SurfacePtr pixels;
-    sdl::TexturePtr texture;  // made when first drawn
+    std::string key;
+    std::string textureKey;
+    std::string file;  // empty: the pixels are `keep`'s
+    std::string path;  // its resource path, for messages
+    int level = 0;
+    int width = 0, height = 0;
     bool opaque = false;
     surface::TileCoverage coverage;
     Tint tint;
-    // Halved once, twice...: where a picture drawn much smaller starts from.
-    mutable std::vector<sdl::SurfacePtr> halves;
     float unitPixels = 1.0f;  // pixels per design unit
     // Pixels from memory stay alive while cached, so their address names no other.
     std::shared_ptr<const PixelImage> keep;
@@ -109,6 +133,7 @@ struct NodeRenderer::Fitted {
     sdl::TexturePtr texture;
     surface::TileCoverage coverage;
     mutable Tint tint;
+    std::shared_ptr<const void> keep;  // as Held's
 };
 
 // Where the parts of a picture go within its rectangle on screen.
@@ -132,8 +157,10 @@ NodeRenderer::NodeRenderer(SDL_Renderer* renderer, const ResourceCatalog& catalo
     : renderer_(renderer),
       catalog_(catalog),
       text_(std::make_unique<TextRenderer>(renderer, catalog)),
-      sources_(256, kSourceBytes),
-      fitted_(512, kFittedBytes),
+      sources_(1024),
+      pixels_(1024),
+      fitted_(1024),
+      tints_(1024),
       requests_(2048) {}
 
 NodeRenderer::~NodeRenderer() = default;
@@ -147,22 +174,10 @@ bool NodeRenderer::WarmUp(const Node& root, const ScreenMapping& mapping) {
     }
     ++ticks_;  // a frame went by, with nothing new to draw
     if (frame_ == 0) return false;  // the size of a frame is not known yet
-    if (warmedLevel_ != level_) {
-        warmedLevel_ = level_;
-        warmed_ = 0;
-    }
-    // Every spare frame asks: once all are ready, without listing them again.
-    if (warmed_ < catalog_.imageCount()) {
-        const std::vector<SpriteRef> all = catalog_.AllSprites();
-        while (warmed_ < all.size()) {
-            const SpriteRef& sprite = all[warmed_++];
-            if (!sprite || sprite->file.empty()) continue;
-            if (sources_.Find(sprite->file + '#' + std::to_string(level_)) != nullptr) continue;
-            if (Source* source = GetSource(*sprite)) SourceTexture(*source);
-            return true;
-        }
-    }
-    // Then the twins of the pictures made at a drawn size, one per spare frame.
+    ReleaseUnused();
+    // Pictures are decoded when first drawn, not ahead: a decoded file not
+    // drawn from is released within a few frames anyway. Ahead of need come
+    // the twins of the pictures made at a drawn size, one per spare frame.
     if (twins_.empty()) return false;
     const std::vector<SpriteRef> all = catalog_.AllSprites();
     while (!twins_.empty()) {
@@ -179,6 +194,12 @@ bool NodeRenderer::WarmUp(const Node& root, const ScreenMapping& mapping) {
             }
             Source* source = GetSource(*sprite);
             if (source == nullptr) continue;
+            // Made ahead of need only into room: never in place of a picture drawn.
+            if (!fitted_.HasRoomFor(static_cast<std::size_t>(twin.px.w) * twin.px.h * 4)) {
+                twins_.clear();
+                twinIndex_ = 0;
+                return false;
+            }
             ++twinIndex_;
             const std::size_t before = fitted_.size();
             GetFitted(*source, twin.layout, twin.px, SourceName(*sprite), nullptr);
@@ -188,6 +209,120 @@ bool NodeRenderer::WarmUp(const Node& root, const ScreenMapping& mapping) {
         twinIndex_ = 0;
     }
     return false;
+}
+
+NodeRenderer::Budgets NodeRenderer::BudgetsFor(int width, int height) {
+    const double screen = static_cast<double>(std::max(width, 0)) * std::max(height, 0) * 4.0;
+    const auto of = [&](double screens) {
+        return std::max(kLeastBudget, static_cast<std::size_t>(screens * screen));
+    };
+    return {of(kPictureScreens), of(kFittedScreens), of(kTintedScreens), of(kTextScreens)};
+}
+
+void NodeRenderer::SetBudgets(const Budgets& budgets) {
+    fixedBudgets_ = budgets;
+    budgetedFor_ = 0;  // applied at the next frame
+}
+
+void NodeRenderer::ApplyBudgets(int width, int height) {
+    const std::uint64_t size = static_cast<std::uint64_t>(width) << 32u | static_cast<std::uint32_t>(height);
+    if (size == budgetedFor_) return;
+    budgetedFor_ = size;
+    const Budgets sized = BudgetsFor(width, height);
+    const auto pick = [](std::size_t fixed, std::size_t byDefault) {
+        return fixed != 0 ? fixed : byDefault;
+    };
+    pixels_.SetBudget(pick(fixedBudgets_.pictures, sized.pictures));
+    fitted_.SetBudget(pick(fixedBudgets_.fitted, sized.fitted));
+    tints_.SetBudget(pick(fixedBudgets_.tinted, sized.tinted));
+    text_->SetBudget(pick(fixedBudgets_.texts, sized.texts));
+}
+
+void NodeRenderer::HeldByLayer(Cache cache, const std::string& key) {
+    if (drawingLayer_ && drawing_ != nullptr) layerHolds_[drawing_].emplace_back(cache, key);
+}
+
+void NodeRenderer::ReleaseUnused() {
+    sources_.SetTime(ticks_);
+    pixels_.SetTime(ticks_);
+    fitted_.SetTime(ticks_);
+    tints_.SetTime(ticks_);
+    text_->SetTime(ticks_);
+    // Only the least recent entries are looked at: cheap enough every frame.
+    // (The source textures a still part is drawn from are held by the layer.)
+    if (pixels_.AnyUnusedBefore(ticks_ - kReleaseDecodedTicks)) {
+        TouchLayerHolds();
+        pixels_.DropUnusedBefore(ticks_ - kReleaseDecodedTicks);
+    }
+    if (ticks_ - lastRelease_ < kTouchTicks) return;
+    lastRelease_ = ticks_;
+    TouchLayerHolds();
+    const std::int64_t before = ticks_ - kReleaseTicks;
+    sources_.DropUnusedBefore(before);
+    fitted_.DropUnusedBefore(before);
+    tints_.DropUnusedBefore(before);
+    text_->ReleaseUnusedBefore(before);
+    requests_.DropUnusedBefore(before);
+    if (scratch_ && scratchUsed_ < before) {
+        scratch_.reset();
+        scratchW_ = scratchH_ = 0;
+    }
+}
+
+void NodeRenderer::TouchLayerHolds() {
+    if (layerTouched_ == ticks_) return;
+    layerTouched_ = ticks_;
+    // What the still layer shows is on screen, drawn or not: the pictures
+    // its parts were drawn with stay, or the next repair of the layer would
+    // make them again.
+    std::unordered_set<const Node*> shown;
+    if (layerValid_) {
+        for (const LayerNode& n : layerNodes_) shown.insert(n.node);
+    }
+    for (auto it = layerHolds_.begin(); it != layerHolds_.end();) {
+        if (!shown.contains(it->first)) {
+            it = layerHolds_.erase(it);
+            continue;
+        }
+        for (const auto& [cache, key] : it->second) {
+            switch (cache) {
+                case Cache::Sources:
+                    sources_.Find(key);
+                    break;
+                case Cache::Pixels:
+                    pixels_.Find(key);
+                    break;
+                case Cache::Fitted:
+                    fitted_.Find(key);
+                    break;
+                case Cache::Tints:
+                    tints_.Find(key);
+                    break;
+            }
+        }
+        ++it;
+    }
+}
+
+template <class Lru>
+bool NodeRenderer::Room(Lru& cache, std::size_t bytes) {
+    if (cache.HasRoomFor(bytes)) return true;
+    TouchLayerHolds();
+    return cache.MakeRoom(bytes, ticks_);
+}
+
+std::vector<CacheStats> NodeRenderer::Caches() const {
+    std::vector<CacheStats> out{sources_.Stats("pictures"), pixels_.Stats("decoded"),
+                                fitted_.Stats("fitted"), tints_.Stats("tinted"),
+                                text_->Stats("texts")};
+    // Counted in "pictures": what is known of each; its pixels are "decoded".
+    out[0].bytes = out[0].peak = 0;
+    const std::size_t layer = layer_ ? static_cast<std::size_t>(layerW_) * layerH_ * 4 : 0;
+    out.push_back({"layer", layer_ ? 1u : 0u, layer, layerPeak_, 0, 0});
+    const std::size_t scratch = scratch_ ? static_cast<std::size_t>(scratchW_) * scratchH_ * 4 : 0;
+    out.push_back({"scratch", scratch_ ? 1u : 0u, scratch, scratchPeak_, 0, 0});
+    out.push_back({"solids", solids_.size(), 0, 0, 0, 0});
+    return out;
 }
 
 std::size_t NodeRenderer::textRenders() const {
@@ -211,77 +346,135 @@ NodeRenderer::Source* NodeRenderer::GetSource(const Sprite& sprite) {
         return nullptr;
     }
     const std::string key = sprite.file + '#' + std::to_string(level_);
-    if (auto* found = sources_.Find(key)) return found->get();
-    if (reported_.count(sprite.file) > 0) return nullptr;  // failed before: not every frame again
-
-    std::string error;
-    sdl::SurfacePtr pixels = surface::LoadPicture(sprite.file, error);
-    for (int i = 0; pixels && i < level_; ++i) pixels = surface::Halve(*pixels);
-    if (!pixels) {
-        ReportOnce(sprite.file, error.empty() ? SDL_GetError() : error);
-        return nullptr;
+    if (auto* found = sources_.Find(key)) {
+        HeldByLayer(Cache::Sources, key);
+        return found->get();
     }
-    return AddSource(key, std::move(pixels), catalog_.scale(), nullptr);
+    if (reported_.count(sprite.file) > 0) return nullptr;  // failed before: not every frame again
+    return AddSource(key, sprite.file, sprite.path, catalog_.scale(), nullptr);
 }
 
-NodeRenderer::Source* NodeRenderer::AddSource(const std::string& key, sdl::SurfacePtr pixels,
-                                              float filePixelsPerUnit,
+NodeRenderer::Source* NodeRenderer::AddSource(const std::string& key, const std::string& file,
+                                              const std::string& path, float filePixelsPerUnit,
                                               std::shared_ptr<const PixelImage> keep) {
+    auto source = std::make_shared<Source>();
+    source->key = key;
+    source->textureKey = key + "#texture";
+    source->file = file;
+    source->path = path;
+    source->level = level_;
+    source->keep = std::move(keep);
+    source->unitPixels = filePixelsPerUnit / static_cast<float>(1 << level_);
+    const std::shared_ptr<Held> pixels = SourcePixels(*source);
+    if (!pixels) return nullptr;
+    const SDL_Surface& decoded = *pixels->surface;
+    source->width = decoded.w;
+    source->height = decoded.h;
+    source->opaque = surface::IsOpaque(decoded);
+    source->coverage = surface::MeasureCoverage(decoded);
+    Source* kept = sources_.Insert(key, std::move(source))->get();
+    HeldByLayer(Cache::Sources, key);
+    return kept;
+}
+
+std::shared_ptr<NodeRenderer::Held> NodeRenderer::SourcePixels(const Source& source) {
+    if (auto found = FindHeld(pixels_, source.key)) return found;
+    std::string error;
+    sdl::SurfacePtr pixels = source.keep ? surface::FromPixels(*source.keep)
+                                         : surface::LoadPicture(source.file, error);
+    for (int i = 0; pixels && i < source.level; ++i) pixels = surface::Halve(*pixels);
+    if (!pixels) {
+        if (source.keep) {
+            ReportOnce(source.path, "bad pixels");
+        } else {
+            ReportOnce(source.file, error.empty() ? SDL_GetError() : error);
+        }
+        return nullptr;
+    }
     // Interpolation looks at the colour of transparent neighbours too.
     surface::BleedIntoTransparent(*pixels);
     ++loads_;
-    auto source = std::make_shared<Source>();
-    source->opaque = surface::IsOpaque(*pixels);
-    source->coverage = surface::MeasureCoverage(*pixels);
-    source->unitPixels = filePixelsPerUnit / static_cast<float>(1 << level_);
-    source->keep = std::move(keep);
+    auto held = std::make_shared<Held>();
     const std::size_t bytes = static_cast<std::size_t>(pixels->h) * pixels->pitch;
-    source->pixels = std::move(pixels);
-    return sources_.Insert(key, std::move(source), bytes).get();
+    held->surface = std::move(pixels);
+    held->keep = source.keep;
+    return Keep(pixels_, source.key, std::move(held), bytes);
+}
+
+std::shared_ptr<NodeRenderer::Held> NodeRenderer::Keep(LruCache<std::shared_ptr<Held>>& cache,
+                                                       const std::string& key,
+                                                       std::shared_ptr<Held> held,
+                                                       std::size_t bytes) {
+    if (!Room(cache, bytes) || cache.Insert(key, held, bytes) == nullptr) frameHeld_[key] = held;
+    return held;
+}
+
+std::shared_ptr<NodeRenderer::Held> NodeRenderer::FindHeld(LruCache<std::shared_ptr<Held>>& cache,
+                                                           const std::string& key) {
+    if (auto* found = cache.Find(key)) return *found;
+    const auto it = frameHeld_.find(key);
+    return it != frameHeld_.end() ? it->second : nullptr;
 }
 
 NodeRenderer::Source* NodeRenderer::GetPixelSource(const Sprite& sprite) {
     // Pixels in memory are known by their address while the sprite keeps them.
     const std::string key = SourceName(sprite) + '#' + std::to_string(level_);
-    if (auto* found = sources_.Find(key)) return found->get();
-    sdl::SurfacePtr pixels = surface::FromPixels(*sprite.pixels);
-    for (int i = 0; pixels && i < level_; ++i) pixels = surface::Halve(*pixels);
-    if (!pixels) {
-        ReportOnce(sprite.path, "bad pixels");
-        return nullptr;
+    if (auto* found = sources_.Find(key)) {
+        HeldByLayer(Cache::Sources, key);
+        return found->get();
     }
     // One pixel of the picture per design unit, like a picture of the game at 1x.
-    return AddSource(key, std::move(pixels), 1.0f, sprite.pixels);
+    return AddSource(key, "", sprite.path, 1.0f, sprite.pixels);
 }
 
 SDL_Texture* NodeRenderer::SourceTexture(Source& source) {
-    if (!source.texture) {
-        source.texture.reset(SDL_CreateTextureFromSurface(renderer_, source.pixels.get()));
-        if (source.texture) SDL_SetTextureScaleMode(source.texture.get(), SDL_ScaleModeLinear);
-    }
-    return source.texture.get();
+    HeldByLayer(Cache::Pixels, source.textureKey);
+    if (auto found = FindHeld(pixels_, source.textureKey)) return found->texture.get();
+    const std::shared_ptr<Held> pixels = SourcePixels(source);
+    if (!pixels) return nullptr;
+    auto held = std::make_shared<Held>();
+    held->texture.reset(SDL_CreateTextureFromSurface(renderer_, pixels->surface.get()));
+    if (!held->texture) return nullptr;
+    SDL_SetTextureScaleMode(held->texture.get(), SDL_ScaleModeLinear);
+    held->keep = source.keep;
+    const std::size_t bytes = static_cast<std::size_t>(source.width) * source.height * 4;
+    return Keep(pixels_, source.textureKey, std::move(held), bytes)->texture.get();
 }
 
 const NodeRenderer::Fitted* NodeRenderer::GetFitted(const Source& source, const Layout& layout,
                                                     const IntRect& px, const std::string& file,
                                                     const Sprite* sprite) {
+    // A tiled picture is made as one tile, whatever the size of its rectangle.
+    const bool tiled = layout.mode == DrawMode::Tiled;
+    const int madeW = tiled ? static_cast<int>(std::ceil(layout.tileWidth)) : px.w;
+    const int madeH = tiled ? static_cast<int>(std::ceil(layout.tileHeight)) : px.h;
     std::string key = file;
-    for (long v : {long{level_}, static_cast<long>(layout.mode), long{px.w}, long{px.h},
+    for (long v : {long{level_}, static_cast<long>(layout.mode), long{tiled ? 0 : px.w},
+                   long{tiled ? 0 : px.h},
                    long{layout.left}, long{layout.bottom}, long{layout.right}, long{layout.top},
                    std::lround(layout.tileWidth * 64.0f), std::lround(layout.tileHeight * 64.0f)}) {
         key += '#';
         key += std::to_string(v);
     }
-    if (auto* found = fitted_.Find(key)) return found->get();
+    if (auto* found = fitted_.Find(key)) {
+        HeldByLayer(Cache::Fitted, key);
+        return found->get();
+    }
 
-    // Made on the second request at this size within a few frames: in the
-    // same frame (many cells of one size), the one before (a picture that
-    // stays), or a little earlier (one of two pictures shown by turns). A
-    // size that comes and goes (a popup growing) is scaled while drawing.
-    const std::int64_t* last = requests_.Find(key);
-    const bool wanted =
-        sprite == nullptr || (last != nullptr && *last >= frame_ - kFittedAfterFrames);
-    requests_.Insert(key, frame_);
+    // Made once drawn at this size in kFittedAfterFrames frames in a row: a
+    // picture that stays (one drawn for the first time is drawn again the
+    // next frame, see provisional). A size of the moment (a pulse, a popup
+    // growing, a title swelling as it fades) is stretched or scaled while
+    // drawing, even when two cells of a pulse share it or its size rounds
+    // the same twice.
+    Request* asked = requests_.Find(key);
+    if (asked == nullptr) {
+        asked = requests_.Insert(key, Request{frame_, 1});
+    } else if (asked->frame != frame_) {
+        asked->run = asked->frame == frame_ - 1 ? asked->run + 1 : 1;
+        asked->frame = frame_;
+    }
+    const bool wanted = sprite == nullptr || asked->run >= kFittedAfterFrames;
     // A few a frame: a popup or an effect starting wants many at once, and
     // the rest are stretched for a frame or two meanwhile.
     if (wanted && sprite != nullptr && stats_.made >= kMadePerFrame) {
@@ -293,12 +486,31 @@ const NodeRenderer::Fitted* NodeRenderer::GetFitted(const Source& source, const 
         return nullptr;
     }
 
-    const SDL_Surface& src = *source.pixels;
-    sdl::SurfacePtr out;
+    // No room without dropping what this frame draws or the layer shows:
+    // drawn scaled, never made in vain.
+    if (!Room(fitted_, static_cast<std::size_t>(madeW) * madeH * 4)) return nullptr;
+    const std::shared_ptr<Held> pixels = SourcePixels(source);
+    if (!pixels) return nullptr;
+    const SDL_Surface& src = *pixels->surface;
+    // Made straight into the texture's pixels (a software renderer's
+    // streaming texture is a surface in memory, locked in place): no second
+    // copy of a picture, not even for a moment.
+    auto fitted = std::make_shared<Fitted>();
+    fitted->texture.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                            SDL_TEXTUREACCESS_STREAMING, madeW, madeH));
+    void* memory = nullptr;
+    int pitch = 0;
+    if (!fitted->texture || SDL_LockTexture(fitted->texture.get(), nullptr, &memory, &pitch) != 0) {
+        return nullptr;
+    }
+    sdl::SurfacePtr out(SDL_CreateRGBSurfaceWithFormatFrom(memory, madeW, madeH, 32, pitch,
+                                                           SDL_PIXELFORMAT_ARGB8888));
+    if (out) SDL_FillRect(out.get(), nullptr, 0);
     if (layout.mode == DrawMode::Simple) {
         // As a picture at a size of the moment is stretched, so both look the same.
-        const SDL_Surface& from = Nearest(source, px.w, px.h);
-        out = surface::Create(px.w, px.h);
+        const std::shared_ptr<Held> nearest = Nearest(source, px.w, px.h);
+        if (!nearest) return nullptr;
+        const SDL_Surface& from = *nearest->surface;
         if (out && from.w == px.w && from.h == px.h) {
             surface::Copy(*out, from, 0, 0);
         } else if (out && SDL_SoftStretchLinear(const_cast<SDL_Surface*>(&from), nullptr, out.get(),
@@ -306,7 +518,6 @@ const NodeRenderer::Fitted* NodeRenderer::GetFitted(const Source& source, const 
             out.reset();
         }
     } else if (layout.mode == DrawMode::Sliced) {
-        out = surface::Create(px.w, px.h);
         const std::array<int, 4> dx{0, layout.left, px.w - layout.right, px.w};
         const std::array<int, 4> dy{0, layout.top, px.h - layout.bottom, px.h};
         for (int j = 0; out && j < 3; ++j) {
@@ -316,39 +527,25 @@ const NodeRenderer::Fitted* NodeRenderer::GetFitted(const Source& source, const 
                 const int w = dx[i + 1] - dx[i], h = dy[j + 1] - dy[j];
                 if (from.w <= 0 || from.h <= 0 || w <= 0 || h <= 0) continue;
                 // Each part scaled on its own, so no part bleeds into the next.
-                sdl::SurfacePtr part = surface::Crop(src, from);
-                if (part && (part->w != w || part->h != h)) part = surface::Resize(*part, w, h);
-                if (part) surface::Copy(*out, *part, dx[i], dy[j]);
+                const sdl::SurfacePtr part = surface::Crop(src, from);
+                if (part) surface::ResizeInto(*out, {dx[i], dy[j], w, h}, *part);
             }
         }
-    } else {
-        out = surface::Create(px.w, px.h);
-        sdl::SurfacePtr tile =
-            out ? surface::Resize(src, static_cast<int>(std::ceil(layout.tileWidth)),
-                                  static_cast<int>(std::ceil(layout.tileHeight)))
-                : nullptr;
-        // From the bottom-left corner; the top row and the right column are cut.
-        for (int row = 0; tile; ++row) {
-            const int bottom = px.h - Round(static_cast<float>(row) * layout.tileHeight);
-            if (bottom <= 0) break;
-            for (int col = 0;; ++col) {
-                const int x = Round(static_cast<float>(col) * layout.tileWidth);
-                if (x >= px.w) break;
-                surface::Copy(*out, *tile, x, bottom - tile->h);
-            }
-        }
+    } else if (out && !surface::ResizeInto(*out, {0, 0, madeW, madeH}, src)) {
+        out.reset();
     }
+    if (out) fitted->coverage = surface::MeasureCoverage(*out);
+    SDL_UnlockTexture(fitted->texture.get());
     if (!out) return nullptr;
-    auto fitted = std::make_shared<Fitted>();
-    fitted->coverage = surface::MeasureCoverage(*out);
+    SDL_SetTextureBlendMode(fitted->texture.get(), SDL_BLENDMODE_BLEND);
+    fitted->keep = source.keep;
     ++stats_.made;
-    fitted->texture.reset(SDL_CreateTextureFromSurface(renderer_, out.get()));
-    if (!fitted->texture) return nullptr;
     const std::size_t bytes = static_cast<std::size_t>(out->h) * out->pitch;
     // Pictures of the same size and borders are often shown in its place (a
     // pressed button, a lit cell or cover): they are made at this size too,
-    // on spare frames, before they are needed.
-    if (sprite != nullptr && twins_.size() < kMaxTwins) {
+    // on spare frames, before they are needed. Not for a tiled picture, whose
+    // size and borders say nothing of what is shown in its place.
+    if (sprite != nullptr && layout.mode != DrawMode::Tiled && twins_.size() < kMaxTwins) {
         // Once per size: the cells of a reel are many pictures of one size.
         const auto same = [&](const std::shared_ptr<const Twin>& t) {
             return t->size.x == sprite->size.x && t->size.y == sprite->size.y &&
@@ -360,7 +557,13 @@ const NodeRenderer::Fitted* NodeRenderer::GetFitted(const Source& source, const 
                 Twin{sprite->size, sprite->border, layout, px, level_}));
         }
     }
-    return fitted_.Insert(key, std::move(fitted), bytes).get();
+    const Fitted* made = fitted.get();
+    if (fitted_.Insert(key, fitted, bytes) == nullptr) {
+        frameHold_.push_back(std::move(fitted));
+    } else {
+        HeldByLayer(Cache::Fitted, key);
+    }
+    return made;
 }
 
 void NodeRenderer::Count(const SDL_Rect& dst, bool copied) {
@@ -394,6 +597,10 @@ void NodeRenderer::Draw(const Node& root, const ScreenMapping& mapping) {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     clip_ = mapping.content.Intersect({0, 0, w, h});
+    frameHold_.clear();
+    frameHeld_.clear();
+    ApplyBudgets(w, h);
+    ReleaseUnused();
 
     // Only a frame drawn the same way onto the same picture can be drawn
     // where it changed; anything else is drawn whole over black.
@@ -691,6 +898,7 @@ void NodeRenderer::DrawLayered(const Node& root, int w, int h, bool partial) {
         layerW_ = w;
         layerH_ = h;
         layerValid_ = false;
+        layerPeak_ = std::max(layerPeak_, static_cast<std::size_t>(w) * h * 4);
         if (!layer_) {
             // No target textures here: every node drawn, every frame.
             layered_ = false;
@@ -788,6 +996,11 @@ IntRect NodeRenderer::DrawOwn(const Node& node, const WorldTransform& t) {
     if (!Touches(node, false)) return px;
     const bool before = provisional_;
     provisional_ = false;
+    if (drawingLayer_) {
+        // What it is drawn with now, for the layer to hold (ReleaseUnused).
+        drawing_ = &node;
+        if (const auto held = layerHolds_.find(&node); held != layerHolds_.end()) held->second.clear();
+    }
 
     const bool hiddenMask = node.mask && !node.mask->showGraphic;
     if (node.image && !hiddenMask && !px.Intersect(clip_).empty()) {
@@ -808,6 +1021,7 @@ IntRect NodeRenderer::DrawOwn(const Node& node, const WorldTransform& t) {
         DrawText(node, t, px);
     }
 
+    drawing_ = nullptr;
     if (provisional_ && culling_) {
         // Drawn from a fitted copy next frame, which may differ by rounding.
         const auto it = digests_.find(&node);
@@ -876,7 +1090,9 @@ void NodeRenderer::DrawImage(const Node& node, const WorldTransform& t, const In
 
     const float ux = mapping_.pixelsPerUnit * std::abs(t.scale.x);
     const float uy = mapping_.pixelsPerUnit * std::abs(t.scale.y);
-    const SDL_Surface& pixels = *source->pixels;
+    const struct {
+        int w, h;
+    } pixels{source->width, source->height};  // the picture file's, at this level
     Layout layout;
     const auto& border = sprite->border;
     if (image.drawMode == DrawMode::Sliced &&
@@ -941,16 +1157,24 @@ void NodeRenderer::DrawImage(const Node& node, const WorldTransform& t, const In
     };
     if (texture != nullptr) {
         const SDL_Rect dst = ToSdl(px);
+        // A tiled picture's fitted copy is its one tile (DrawTileCopies).
+        const bool tiled = layout.mode == DrawMode::Tiled;
         if (flip != 0) {
             prepare(texture, source->opaque);
             Count(dst, source->opaque && alpha == 255);
+            if (tiled) {
+                DrawTileCopies(texture, nullptr, layout, px, flip, false);
+                return;
+            }
             SDL_RenderCopyEx(renderer_, texture, nullptr, &dst, 0.0, nullptr,
                              static_cast<SDL_RendererFlip>(flip));
             return;
         }
         if (!plain) {
             // Tinted or fading: drawn from a copy with the colour in its pixels.
-            if (SDL_Texture* tinted = Tinted(*tint, texture, px.w, px.h, color)) {
+            int w = px.w, h = px.h;
+            if (tiled) SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
+            if (SDL_Texture* tinted = Tinted(*tint, texture, w, h, color)) {
                 texture = tinted;
                 color = {1, 1, 1, 1};
             }
@@ -958,9 +1182,17 @@ void NodeRenderer::DrawImage(const Node& node, const WorldTransform& t, const In
         prepare(texture, false);
         if (source->opaque && alpha == 255) {
             SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-            SDL_RenderCopy(renderer_, texture, nullptr, &dst);
+            if (tiled) {
+                DrawTileCopies(texture, nullptr, layout, px, 0, false);
+            } else {
+                SDL_RenderCopy(renderer_, texture, nullptr, &dst);
+            }
             Count(dst, true);
             if (silhouette == nullptr) NoteSolid(node, px);
+            return;
+        }
+        if (tiled) {
+            DrawTileCopies(texture, coverage, layout, px, 0, alpha == 255);
             return;
         }
         DrawTiles(texture, *coverage, px, alpha == 255);
@@ -1004,6 +1236,57 @@ void NodeRenderer::NoteSolid(const Node& node, const IntRect& block) {
     const auto it = digests_.find(&node);
     if (it == digests_.end() || block.empty()) return;
     solids_[&node] = {it->second.own, it->second.ownPixels, block};
+}
+
+void NodeRenderer::DrawTileCopies(SDL_Texture* tile, const surface::TileCoverage* coverage,
+                                  const Layout& layout, const IntRect& px, int flip,
+                                  bool copySolid) {
+    int tw = 0, th = 0;
+    SDL_QueryTexture(tile, nullptr, nullptr, &tw, &th);
+    const IntRect outer = clip_;
+    const IntRect area = px.Intersect(outer);
+    if (area.empty() || tw <= 0 || th <= 0) return;
+    // Copies from the bottom-left corner, each later one over the earlier
+    // ones where they overlap: of each, what shows is its bottom-left part,
+    // up to where the next one starts (the top row and the right column cut
+    // at the edges).
+    for (int row = 0;; ++row) {
+        const int bottom = px.h - Round(static_cast<float>(row) * layout.tileHeight);
+        if (bottom <= 0 || px.y + bottom <= area.y) break;
+        const int top =
+            std::max(px.h - Round(static_cast<float>(row + 1) * layout.tileHeight), 0);
+        if (px.y + top >= area.y + area.h) continue;
+        for (int col = 0;; ++col) {
+            const int left = Round(static_cast<float>(col) * layout.tileWidth);
+            if (left >= px.w || px.x + left >= area.x + area.w) break;
+            const int right =
+                std::min(Round(static_cast<float>(col + 1) * layout.tileWidth), px.w);
+            const IntRect shown{px.x + left, px.y + top, right - left, bottom - top};
+            if (!shown.Overlaps(area)) continue;
+            if (coverage == nullptr) {
+                // Copied as prepared, mirrored within `px` when flipped.
+                const SDL_Rect src{0, th - shown.h, shown.w, shown.h};
+                SDL_Rect dst = ToSdl(shown);
+                if ((flip & SDL_FLIP_HORIZONTAL) != 0) dst.x = px.x + px.w - right;
+                if ((flip & SDL_FLIP_VERTICAL) != 0) dst.y = px.y + px.h - bottom;
+                if (flip == 0) {
+                    SDL_RenderCopy(renderer_, tile, &src, &dst);
+                } else {
+                    SDL_RenderCopyEx(renderer_, tile, &src, &dst, 0.0, nullptr,
+                                     static_cast<SDL_RendererFlip>(flip));
+                }
+                continue;
+            }
+            // By the tile's own tiles, within what shows of this copy.
+            clip_ = outer.Intersect(shown);
+            SetClip(clip_);
+            DrawTiles(tile, *coverage, {px.x + left, px.y + bottom - th, tw, th}, copySolid);
+        }
+    }
+    if (coverage != nullptr) {
+        clip_ = outer;
+        SetClip(clip_);
+    }
 }
 
 void NodeRenderer::DrawTiles(SDL_Texture* texture, const surface::TileCoverage& coverage,
@@ -1052,18 +1335,27 @@ SDL_Texture* NodeRenderer::Tinted(Tint& tint, SDL_Texture* texture, int w, int h
                                    const Color& color) {
     const Uint8 r = Byte(color.r), g = Byte(color.g), b = Byte(color.b), a = Byte(color.a);
     const Uint32 rgba = Uint32{r} << 24u | Uint32{g} << 16u | Uint32{b} << 8u | a;
-    if (tint.texture && tint.rgba == rgba && tint.made == texturesGeneration_) {
-        return tint.texture.get();
-    }
-    if (!tint.texture) {
-        tint.texture.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                             SDL_TEXTUREACCESS_TARGET, w, h));
-        if (!tint.texture) return nullptr;
-        SDL_SetTextureBlendMode(tint.texture.get(), SDL_BLENDMODE_BLEND);
+    // The copy is kept in tints_ under a key of its own; released there, it
+    // is made again.
+    if (tint.key.empty()) tint.key = "tint#" + std::to_string(++tintIds_);
+    HeldByLayer(Cache::Tints, tint.key);
+    const std::shared_ptr<Held> held = FindHeld(tints_, tint.key);
+    if (held && tint.rgba == rgba && tint.made == texturesGeneration_) return held->texture.get();
+    SDL_Texture* copy = held ? held->texture.get() : nullptr;
+    if (copy == nullptr) {
+        // No room: drawn modulated for now.
+        if (!Room(tints_, static_cast<std::size_t>(w) * h * 4)) return nullptr;
+        auto made = std::make_shared<Held>();
+        made->texture.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                              SDL_TEXTUREACCESS_TARGET, w, h));
+        if (!made->texture) return nullptr;
+        SDL_SetTextureBlendMode(made->texture.get(), SDL_BLENDMODE_BLEND);
+        copy = made->texture.get();
+        Keep(tints_, tint.key, std::move(made), static_cast<std::size_t>(w) * h * 4);
     }
     // Copied without blending, so the copy takes the modulated colour and alpha.
     SDL_Texture* target = SDL_GetRenderTarget(renderer_);
-    if (SDL_SetRenderTarget(renderer_, tint.texture.get()) != 0) return nullptr;
+    if (SDL_SetRenderTarget(renderer_, copy) != 0) return nullptr;
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetTextureColorMod(texture, r, g, b);
     SDL_SetTextureAlphaMod(texture, a);
@@ -1074,27 +1366,33 @@ SDL_Texture* NodeRenderer::Tinted(Tint& tint, SDL_Texture* texture, int w, int h
     tint.rgba = done ? rgba : 0xffffffffu;
     tint.made = texturesGeneration_;
     ++stats_.tints;
-    return done ? tint.texture.get() : nullptr;
+    return done ? copy : nullptr;
 }
 
-const SDL_Surface& NodeRenderer::Nearest(const Source& source, int w, int h) {
-    const SDL_Surface* current = source.pixels.get();
-    for (std::size_t i = 0; current->w >= 2 * std::max(w, 1) && current->h >= 2 * std::max(h, 1);
+std::shared_ptr<NodeRenderer::Held> NodeRenderer::Nearest(const Source& source, int w, int h) {
+    std::shared_ptr<Held> current = SourcePixels(source);
+    for (int i = 1; current && current->surface->w >= 2 * std::max(w, 1) &&
+                    current->surface->h >= 2 * std::max(h, 1);
          ++i) {
-        if (i == source.halves.size()) {
-            sdl::SurfacePtr half = surface::Halve(*current);
-            if (!half) break;
-            source.halves.push_back(std::move(half));
+        const std::string key = source.key + "#half" + std::to_string(i);
+        if (auto found = FindHeld(pixels_, key)) {
+            current = std::move(found);
+            continue;
         }
-        current = source.halves[i].get();
+        sdl::SurfacePtr half = surface::Halve(*current->surface);
+        if (!half) break;
+        auto held = std::make_shared<Held>();
+        const std::size_t bytes = static_cast<std::size_t>(half->h) * half->pitch;
+        held->surface = std::move(half);
+        current = Keep(pixels_, key, std::move(held), bytes);
     }
-    return *current;
+    return current;
 }
 
 SDL_Texture* NodeRenderer::Stretch(const Source& source, const IntRect& px, const Color& color) {
-    if (px.w <= 0 || px.h <= 0 || source.pixels->format->format != SDL_PIXELFORMAT_ARGB8888) {
-        return nullptr;
-    }
+    const std::shared_ptr<Held> nearest = px.w > 0 && px.h > 0 ? Nearest(source, px.w, px.h) : nullptr;
+    if (!nearest || nearest->surface->format->format != SDL_PIXELFORMAT_ARGB8888) return nullptr;
+    scratchUsed_ = ticks_;
     if (!scratch_ || scratchW_ < px.w || scratchH_ < px.h) {
         scratchW_ = std::max(scratchW_, px.w);
         scratchH_ = std::max(scratchH_, px.h);
@@ -1103,6 +1401,7 @@ SDL_Texture* NodeRenderer::Stretch(const Source& source, const IntRect& px, cons
                     SDL_DestroyTexture};
         if (!scratch_) return nullptr;
         SDL_SetTextureScaleMode(scratch_.get(), SDL_ScaleModeNearest);
+        scratchPeak_ = std::max(scratchPeak_, static_cast<std::size_t>(scratchW_) * scratchH_ * 4);
     }
     const SDL_Rect area{0, 0, px.w, px.h};
     void* pixels = nullptr;
@@ -1110,7 +1409,7 @@ SDL_Texture* NodeRenderer::Stretch(const Source& source, const IntRect& px, cons
     if (SDL_LockTexture(scratch_.get(), &area, &pixels, &pitch) != 0) return nullptr;
     sdl::SurfacePtr into(SDL_CreateRGBSurfaceWithFormatFrom(pixels, px.w, px.h, 32, pitch,
                                                              SDL_PIXELFORMAT_ARGB8888));
-    const SDL_Surface& from = Nearest(source, px.w, px.h);
+    const SDL_Surface& from = *nearest->surface;
     bool done = false;
     if (into && from.w == px.w && from.h == px.h) {
         surface::Copy(*into, from, 0, 0);
@@ -1136,7 +1435,8 @@ SDL_Texture* NodeRenderer::Stretch(const Source& source, const IntRect& px, cons
 }
 
 void NodeRenderer::DrawScaled(Source& source, const Layout& layout, const IntRect& px, int flip) {
-    SDL_Texture* texture = source.texture.get();
+    SDL_Texture* texture = SourceTexture(source);
+    if (texture == nullptr) return;
     if (layout.mode == DrawMode::Sliced) {
         const std::array<int, 4> dx{px.x, px.x + layout.left, px.x + px.w - layout.right,
                                     px.x + px.w};
@@ -1156,7 +1456,7 @@ void NodeRenderer::DrawScaled(Source& source, const Layout& layout, const IntRec
     if (layout.mode == DrawMode::Tiled) {
         // Whole pictures from the bottom-left corner; the last column and row
         // show what fits of theirs.
-        const int w = source.pixels->w, h = source.pixels->h;
+        const int w = source.width, h = source.height;
         const int right = px.x + px.w, top = px.y;
         for (int row = 0;; ++row) {
             const int y1 = px.y + px.h - Round(static_cast<float>(row) * layout.tileHeight);

@@ -108,10 +108,9 @@ class NodeRenderer {
     // Called for each frame that draws nothing, with the tree and mapping of
     // the last frame drawn (it counts towards what has stayed still). Parts
     // that settled since the last drawn frame join the still layer first, so
-    // the next change finds them there; then it decodes one more of the
-    // catalog's pictures ahead of need, at the size of the last frame, or
-    // makes one at the size a picture of the same size and borders was drawn
-    // at. False when all is ready.
+    // the next change finds them there; then it makes one more picture ahead
+    // of need, at the size a picture of the same size and borders was drawn
+    // at, while the cache has room for it. False when all is ready.
     bool WarmUp(const Node& root, const ScreenMapping& mapping);
 
     // The font size in design units the node's text is drawn at (best fit
@@ -157,10 +156,34 @@ class NodeRenderer {
     std::size_t textRenders() const;
     std::size_t cachedTexts() const;
 
+    // What the caches of pictures and texts hold, and the most each has held:
+    // decoded picture files (with their halvings and textures), pictures made
+    // at a drawn size, tinted copies, rendered texts, the still layer and the
+    // scratch texture; each cache but the last two within its byte budget,
+    // least recently used first out. Pictures of the caches unused for
+    // kReleaseTicks frames (drawn or skipped) are released, unless the still
+    // layer holds a part drawn with them; drawn again, they are made again
+    // the same.
+    std::vector<CacheStats> Caches() const;
+    static constexpr std::int64_t kReleaseTicks = 300;
+    // The byte budgets; by default they follow the size of the target (a
+    // screenful of pixels is its width x height x 4 bytes), set on the first
+    // frame drawn at a size.
+    struct Budgets {
+        std::size_t pictures = 0;  // decoded files, their halvings and textures
+        std::size_t fitted = 0;    // pictures made at a drawn size
+        std::size_t tinted = 0;    // copies with their colour in their pixels
+        std::size_t texts = 0;     // rendered texts
+    };
+    static Budgets BudgetsFor(int width, int height);
+    // Fixed budgets from now on, whatever the size (zero: the default for that one).
+    void SetBudgets(const Budgets& budgets);
+
   private:
     struct Source;
     struct Fitted;
     struct Layout;
+    struct Held;
 
     void DrawNode(const Node& node, const WorldTransform& parent);
     // The node's own picture and text, not its children; its rectangle.
@@ -199,8 +222,9 @@ class NodeRenderer {
     // that cannot be done here.
     SDL_Texture* Stretch(const Source& source, const IntRect& px, const Color& color);
     // The picture, or its halving kept with it, that one drawn at w x h
-    // starts from: halved while at least twice that size both ways.
-    static const SDL_Surface& Nearest(const Source& source, int w, int h);
+    // starts from: halved while at least twice that size both ways. None
+    // when its pixels cannot be had.
+    std::shared_ptr<Held> Nearest(const Source& source, int w, int h);
     // `texture` (w x h, the picture `tint` belongs to) with `color` in its
     // pixels, to be drawn without modulation: SDL blends a picture it must
     // also modulate about three times slower, and copies none. Kept while
@@ -213,12 +237,19 @@ class NodeRenderer {
     // blended with the texture's modulation as set.
     void DrawTiles(SDL_Texture* texture, const surface::TileCoverage& coverage, const IntRect& px,
                    bool copySolid);
+    // A tiled picture at `px` from its one tile made at the drawn size: the
+    // same pixels as the whole picture made at once. With `coverage`, each
+    // copy by DrawTiles; without, copied as the texture is prepared (and
+    // mirrored by `flip`).
+    void DrawTileCopies(SDL_Texture* tile, const surface::TileCoverage* coverage,
+                        const Layout& layout, const IntRect& px, int flip, bool copySolid);
     void DrawText(const Node& node, const WorldTransform& t, const IntRect& px);
     Source* GetSource(const Sprite& sprite);
     Source* GetPixelSource(const Sprite& sprite);
-    // Prepares decoded pixels for drawing and caches them under `key`;
-    // `keep` holds pixels from memory alive while they are cached.
-    Source* AddSource(const std::string& key, std::unique_ptr<SDL_Surface, sdl::Deleter> pixels,
+    // Decodes the picture (from `file`, or from `keep`, pixels in memory
+    // that stay alive while it is cached) and caches what is known of it
+    // under `key`.
+    Source* AddSource(const std::string& key, const std::string& file, const std::string& path,
                       float filePixelsPerUnit, std::shared_ptr<const PixelImage> keep);
     SDL_Texture* SourceTexture(Source& source);
     // The picture made at exactly the size of `px`, once it is seen to be
@@ -235,15 +266,60 @@ class NodeRenderer {
     SDL_Renderer* renderer_;
     const ResourceCatalog& catalog_;
     std::unique_ptr<TextRenderer> text_;
+    // What is known of a picture file at a level (its size, where it is
+    // opaque): a few bytes each, kept while it is drawn. Its pixels are in
+    // pixels_, and are decoded again once released there.
     LruCache<std::shared_ptr<Source>> sources_;
+    // Decoded pictures, their halvings and their textures, each an entry of
+    // its own: what is drawn from a fitted copy needs its file's pixels only
+    // to make another size.
+    LruCache<std::shared_ptr<Held>> pixels_;
     LruCache<std::shared_ptr<Fitted>> fitted_;
-    LruCache<std::int64_t> requests_;  // frame each fitted size was last asked for
+    LruCache<std::shared_ptr<Held>> tints_;
+    // The frame each fitted size was last asked for, and in how many frames in a row.
+    struct Request {
+        std::int64_t frame = 0;
+        int run = 0;
+    };
+    LruCache<Request> requests_;
+    // Budgets set for good (SetBudgets), or those of the size budgeted last.
+    Budgets fixedBudgets_;
+    std::uint64_t budgetedFor_ = 0;
+    void ApplyBudgets(int width, int height);
+    // Entries in use this frame that their caches could not keep (larger
+    // than a whole budget): alive until the next frame.
+    std::vector<std::shared_ptr<const void>> frameHold_;
+    std::unordered_map<std::string, std::shared_ptr<Held>> frameHeld_;
+    // In `cache`, or held for this frame.
+    std::shared_ptr<Held> FindHeld(LruCache<std::shared_ptr<Held>>& cache, const std::string& key);
+    // Pixels of the picture file, decoded again when they were released;
+    // none when that fails.
+    std::shared_ptr<Held> SourcePixels(const Source& source);
+    std::shared_ptr<Held> Keep(LruCache<std::shared_ptr<Held>>& cache, const std::string& key,
+                               std::shared_ptr<Held> held, std::size_t bytes);
+    // Each kTouchTicks, the cache entries the still layer's parts were drawn
+    // with count as used (the layer shows them), then those unused for
+    // kReleaseTicks are released.
+    void ReleaseUnused();
+    void TouchLayerHolds();
+    std::int64_t layerTouched_ = -1;
+    // Room for `bytes` in `cache`, made by dropping neither what this frame
+    // has used nor what the still layer shows.
+    template <class Lru>
+    bool Room(Lru& cache, std::size_t bytes);
+    enum class Cache : std::uint8_t { Sources, Pixels, Fitted, Tints };
+    void HeldByLayer(Cache cache, const std::string& key);
+    const Node* drawing_ = nullptr;  // the node being drawn into the layer
+    std::unordered_map<const Node*, std::vector<std::pair<Cache, std::string>>> layerHolds_;
+    std::int64_t lastRelease_ = 0;
+    std::size_t layerPeak_ = 0, scratchPeak_ = 0;
+    std::int64_t scratchUsed_ = 0;
+    std::uint64_t tintIds_ = 0;
     std::set<std::string> reported_;
     std::size_t loads_ = 0;
     std::int64_t frame_ = 0;
     std::int64_t ticks_ = 0;  // frames drawn or skipped
     bool provisional_ = false;
-    std::size_t warmed_ = 0;  // pictures of the catalog warmed so far
     bool layered_ = true;
     std::unordered_map<const Node*, Digests> digests_, lastDigests_;
     std::vector<std::shared_ptr<const void>> keep_, keepNext_;
@@ -286,7 +362,6 @@ class NodeRenderer {
     std::unordered_map<const Node*, SolidBlock> solids_;
     void NoteSolid(const Node& node, const IntRect& block);
     IntRect moving_;             // what the units outside the layer may cover
-    int warmedLevel_ = -1;
     // Drawing only what changed (see SetTargetKeepsPixels).
     bool keepsPixels_ = false;
     bool frameValid_ = false;      // the target shows the last frame drawn

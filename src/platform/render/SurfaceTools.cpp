@@ -360,23 +360,30 @@ sdl::SurfacePtr Halve(const SDL_Surface& src) {
 sdl::SurfacePtr Resize(const SDL_Surface& source, int width, int height) {
     width = std::max(width, 1);
     height = std::max(height, 1);
+    sdl::SurfacePtr out = Create(width, height);
+    if (!out || !ResizeInto(*out, {0, 0, width, height}, source)) return nullptr;
+    return out;
+}
+
+bool ResizeInto(SDL_Surface& target, const SDL_Rect& area, const SDL_Surface& source) {
+    if (area.w <= 0 || area.h <= 0 || area.x < 0 || area.y < 0 || area.x + area.w > target.w ||
+        area.y + area.h > target.h) {
+        return false;
+    }
     sdl::SurfacePtr halved;
     const SDL_Surface* current = &source;
-    while (current->w >= 2 * width && current->h >= 2 * height) {
+    while (current->w >= 2 * area.w && current->h >= 2 * area.h) {
         halved = Halve(*current);
-        if (!halved) return nullptr;
+        if (!halved) return false;
         current = halved.get();
     }
-    if (current->w == width && current->h == height) {
-        return sdl::SurfacePtr(SDL_DuplicateSurface(const_cast<SDL_Surface*>(current)));
+    if (current->w == area.w && current->h == area.h) {
+        Copy(target, *current, area.x, area.y);
+        return true;
     }
-    sdl::SurfacePtr out = Create(width, height);
-    if (!out) return nullptr;
-    if (SDL_SoftStretchLinear(const_cast<SDL_Surface*>(current), nullptr, out.get(), nullptr) !=
-        0) {
-        return nullptr;
-    }
-    return out;
+    // The scale depends on the rectangles' sizes only: the same pixels as
+    // interpolating into a surface of the area's size and copying that.
+    return SDL_SoftStretchLinear(const_cast<SDL_Surface*>(current), nullptr, &target, &area) == 0;
 }
 
 sdl::SurfacePtr Crop(const SDL_Surface& source, const SDL_Rect& area) {
@@ -399,17 +406,21 @@ void Copy(SDL_Surface& target, const SDL_Surface& source, int ox, int oy) {
 }
 
 void BleedIntoTransparent(SDL_Surface& s) {
-    sdl::SurfacePtr copy(SDL_DuplicateSurface(&s));
-    if (!copy) return;
+    // The neighbours as they were: the rows above and at y kept aside before
+    // they change, the row below not changed yet.
+    std::vector<Uint32> above(static_cast<std::size_t>(std::max(s.w, 0)));
+    std::vector<Uint32> current(above.size());
     for (int y = 0; y < s.h; ++y) {
         Uint32* dst = Row(s, y);
+        std::copy(dst, dst + s.w, current.begin());
+        const Uint32* rows[3] = {y > 0 ? above.data() : nullptr, current.data(),
+                                 y + 1 < s.h ? Row(s, y + 1) : nullptr};
         for (int x = 0; x < s.w; ++x) {
             if (A(dst[x]) != 0) continue;
             Uint32 n = 0, sr = 0, sg = 0, sb = 0;
             for (int dy = -1; dy <= 1; ++dy) {
-                const int yy = y + dy;
-                if (yy < 0 || yy >= s.h) continue;
-                const Uint32* row = Row(*copy, yy);
+                const Uint32* row = rows[dy + 1];
+                if (row == nullptr) continue;
                 for (int dx = -1; dx <= 1; ++dx) {
                     const int xx = x + dx;
                     if (xx < 0 || xx >= s.w || A(row[xx]) == 0) continue;
@@ -421,6 +432,7 @@ void BleedIntoTransparent(SDL_Surface& s) {
             }
             if (n > 0) dst[x] = Pack(0, sr / n, sg / n, sb / n);
         }
+        above.swap(current);
     }
 }
 

@@ -39,6 +39,9 @@ sdl::SurfacePtr Halve(const SDL_Surface& source);
 // Exactly `width` x `height`: halved while at least twice too large, then
 // interpolated.
 sdl::SurfacePtr Resize(const SDL_Surface& source, int width, int height);
+// The same into `area` of `target` (its pixels there replaced): no surface of
+// that size in between. False when `area` is empty or not inside `target`.
+bool ResizeInto(SDL_Surface& target, const SDL_Rect& area, const SDL_Surface& source);
 
 // A copy of the `area` of `source`.
 sdl::SurfacePtr Crop(const SDL_Surface& source, const SDL_Rect& area);
