@@ -35,13 +35,10 @@ bool Near(Pixel p, int r, int g, int b) {
     return std::abs(p.r - r) <= 2 && std::abs(p.g - g) <= 2 && std::abs(p.b - b) <= 2;
 }
 
-// A picture is scaled while drawing the first frames it is seen at a size,
-// and made at that size once it stays: pixel checks look at both kinds of
-// frame.
+// A picture is scaled while drawing the first time it is seen at a size, and
+// made at that size once seen again: pixel checks look at both frames.
 constexpr const char* kFrames[] = {"first frame: scaled while drawing",
-                                   "second frame: scaled while drawing",
-                                   "third frame: made at its size"};
-constexpr const char* kMadeFrame = kFrames[2];
+                                   "second frame: made at its size"};
 
 class NodeRendererTest : public ::testing::Test {
   protected:
@@ -215,7 +212,7 @@ TEST_F(NodeRendererTest, NineSliceCornersKeepTheirSizeWhereSimpleStretches) {
         EXPECT_TRUE(Near(At(30, 38), 0, 255, 0)) << "the left edge starts after 3 pixels";
         EXPECT_TRUE(Near(At(66, 64), 0, 255, 0)) << At(66, 64);
         EXPECT_TRUE(Near(At(50, 50), 0, 0, 255)) << At(50, 50);
-        EXPECT_EQ(canvas->renderer().lastFrame().scaled, frame == kMadeFrame ? 0 : 1);
+        EXPECT_EQ(canvas->renderer().lastFrame().scaled, frame == kFrames[0] ? 1 : 0);
     }
 
     // The same picture stretched: its corners grow with it, which the checks above would see.

@@ -108,6 +108,16 @@ class LruCache {
 
     // The time stamped on entries used from now on; it never goes back.
     void SetTime(std::int64_t now) { time_ = std::max(time_, now); }
+    // The time of the least recent use; the largest time when empty.
+    std::int64_t OldestUse() const {
+        return items_.empty() ? std::numeric_limits<std::int64_t>::max() : items_.back().used;
+    }
+    // Drops the least recently used entry, to make room elsewhere.
+    void DropOldest() {
+        if (items_.empty()) return;
+        DropLeastRecent();
+        ++evictions_;
+    }
     bool AnyUnusedBefore(std::int64_t time) const {
         return !items_.empty() && items_.back().used < time;
     }

@@ -32,22 +32,27 @@ constexpr Color kDisabledTint{0.78f, 0.78f, 0.78f, 0.5f};
 // Beyond this many tiles a tiled picture is stretched instead.
 constexpr int kMaxTiles = 4096;
 // The caches' budgets, in screenfuls of pixels (width x height x 4 bytes: 8
-// MiB at 1080 x 1920), and at least a few MiB, for a small window. They hold
-// what the busiest moment (the x50 win with every effect) draws, so nothing
-// is made twice while it lasts; what it does not draw goes first.
+// MiB at 1080 x 1920), and at least a few MiB, for a small window. Each cache
+// of pictures has one, and all of them together have kTotalScreens, the
+// least recently used entry of any going first: decoded files while the
+// first frames are made, made sizes during a win. Together they hold what
+// the busiest moment (the x50 win with every effect) draws and the still
+// layer shows; what it does not draw goes first.
 constexpr double kPictureScreens = 1.5;
+constexpr double kAheadScreens = 1.0;
 constexpr double kFittedScreens = 2.5;
 constexpr double kTintedScreens = 0.75;
+constexpr double kTotalScreens = 3.0;
 constexpr double kTextScreens = 0.25;
-constexpr std::size_t kLeastBudget = std::size_t{4} << 20u;
+constexpr std::size_t kLeastBudget = std::size_t{2} << 20u;
 // How often the entries the still layer shows count as used again.
 constexpr std::int64_t kTouchTicks = 30;
 // A decoded file is wanted while sizes are made from it (or a size of the
 // moment is stretched from it): released a few frames after, not kept for
 // the sizes it might be wanted at some day.
-constexpr std::int64_t kReleaseDecodedTicks = 12;
-// Drawn at a size in this many frames in a row, a picture is made at that size.
-constexpr int kFittedAfterFrames = 3;
+constexpr std::int64_t kReleaseDecodedTicks = 120;
+// A size asked for again within this many frames is made at that size.
+constexpr std::int64_t kFittedAfterFrames = 8;
 // Pictures made at a drawn size in one frame, at most (warming up aside).
 constexpr int kMadePerFrame = 2;
 
@@ -57,6 +62,11 @@ Color Multiply(Color a, Color b) {
 
 Uint8 Byte(float v) {
     return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+// A colour as a tinted copy holds it (see Tinted).
+Uint32 PackedRgba(const Color& c) {
+    return Uint32{Byte(c.r)} << 24u | Uint32{Byte(c.g)} << 16u | Uint32{Byte(c.b)} << 8u | Byte(c.a);
 }
 
 // What of `rects` lies outside `cut`: each rectangle keeps up to four bands,
@@ -109,6 +119,7 @@ struct NodeRenderer::Tint {
     Uint32 rgba = 0xffffffffu;  // what it holds; white and opaque: nothing made
     std::uint64_t made = 0;     // the renderer's textures' generation it was made in
     std::string key;            // its texture's, once made
+    std::int64_t since = 0;     // the tick it took this colour
 };
 
 // A picture file at the frame's level: what drawing it needs to know. Its
@@ -159,6 +170,7 @@ NodeRenderer::NodeRenderer(SDL_Renderer* renderer, const ResourceCatalog& catalo
       text_(std::make_unique<TextRenderer>(renderer, catalog)),
       sources_(1024),
       pixels_(1024),
+      ahead_(1024),
       fitted_(1024),
       tints_(1024),
       requests_(2048) {}
@@ -175,9 +187,39 @@ bool NodeRenderer::WarmUp(const Node& root, const ScreenMapping& mapping) {
     ++ticks_;  // a frame went by, with nothing new to draw
     if (frame_ == 0) return false;  // the size of a frame is not known yet
     ReleaseUnused();
-    // Pictures are decoded when first drawn, not ahead: a decoded file not
-    // drawn from is released within a few frames anyway. Ahead of need come
-    // the twins of the pictures made at a drawn size, one per spare frame.
+    if (warmedLevel_ != level_) {
+        warmedLevel_ = level_;
+        warmed_ = 0;
+        ahead_.Clear();
+    }
+    // Every spare frame asks: once all are ready, without listing them again.
+    if (warmed_ < catalog_.imageCount()) {
+        const std::vector<SpriteRef> all = catalog_.AllSprites();
+        while (warmed_ < all.size()) {
+            const SpriteRef& sprite = all[warmed_++];
+            if (!sprite || sprite->file.empty()) continue;
+            const std::string key = sprite->file + '#' + std::to_string(level_);
+            if (sources_.Find(key) != nullptr || ahead_.Peek(key) != nullptr) continue;
+            // Into a budget of its own, never in place of another: the first
+            // time a picture is drawn it is decoded already (but once drawn
+            // from, it goes as any other).
+            std::string error;
+            sdl::SurfacePtr pixels = surface::LoadPicture(sprite->file, error);
+            for (int i = 0; pixels && i < level_; ++i) pixels = surface::Halve(*pixels);
+            if (!pixels) continue;  // reported when it is drawn
+            const std::size_t bytes = static_cast<std::size_t>(pixels->h) * pixels->pitch;
+            if (!ahead_.HasRoomFor(bytes) || PictureBytes() + bytes > totalBudget_) {
+                warmed_ = all.size();
+                break;
+            }
+            surface::BleedIntoTransparent(*pixels);
+            auto held = std::make_shared<Held>();
+            held->surface = std::move(pixels);
+            ahead_.Insert(key, std::move(held), bytes);
+            return true;
+        }
+    }
+    // Then the twins of the pictures made at a drawn size, one per spare frame.
     if (twins_.empty()) return false;
     const std::vector<SpriteRef> all = catalog_.AllSprites();
     while (!twins_.empty()) {
@@ -202,7 +244,7 @@ bool NodeRenderer::WarmUp(const Node& root, const ScreenMapping& mapping) {
             }
             ++twinIndex_;
             const std::size_t before = fitted_.size();
-            GetFitted(*source, twin.layout, twin.px, SourceName(*sprite), nullptr);
+            GetFitted(*source, twin.layout, twin.px, SourceName(*sprite), nullptr, nullptr);
             if (fitted_.size() != before) return true;  // one made: enough for this frame
         }
         twins_.pop_front();
@@ -216,7 +258,8 @@ NodeRenderer::Budgets NodeRenderer::BudgetsFor(int width, int height) {
     const auto of = [&](double screens) {
         return std::max(kLeastBudget, static_cast<std::size_t>(screens * screen));
     };
-    return {of(kPictureScreens), of(kFittedScreens), of(kTintedScreens), of(kTextScreens)};
+    return {of(kPictureScreens), of(kAheadScreens), of(kFittedScreens),
+            of(kTintedScreens), of(kTotalScreens), of(kTextScreens)};
 }
 
 void NodeRenderer::SetBudgets(const Budgets& budgets) {
@@ -233,8 +276,10 @@ void NodeRenderer::ApplyBudgets(int width, int height) {
         return fixed != 0 ? fixed : byDefault;
     };
     pixels_.SetBudget(pick(fixedBudgets_.pictures, sized.pictures));
+    ahead_.SetBudget(pick(fixedBudgets_.ahead, sized.ahead));
     fitted_.SetBudget(pick(fixedBudgets_.fitted, sized.fitted));
     tints_.SetBudget(pick(fixedBudgets_.tinted, sized.tinted));
+    totalBudget_ = pick(fixedBudgets_.total, sized.total);
     text_->SetBudget(pick(fixedBudgets_.texts, sized.texts));
 }
 
@@ -304,19 +349,52 @@ void NodeRenderer::TouchLayerHolds() {
     }
 }
 
+std::size_t NodeRenderer::PictureBytes() const {
+    return pixels_.cost() + ahead_.cost() + fitted_.cost() + tints_.cost();
+}
+
 template <class Lru>
-bool NodeRenderer::Room(Lru& cache, std::size_t bytes) {
-    if (cache.HasRoomFor(bytes)) return true;
+bool NodeRenderer::Room(Lru& cache, std::size_t bytes, bool mayDrop) {
+    if (cache.HasRoomFor(bytes) && PictureBytes() + bytes <= totalBudget_) return true;
+    if (!mayDrop || !cache.Fits(bytes) || bytes > totalBudget_) return false;
     TouchLayerHolds();
-    return cache.MakeRoom(bytes, ticks_);
+    if (!cache.MakeRoom(bytes, ticks_)) return false;
+    // Then across the caches: the least recently used entry of any (decoded
+    // ahead of need and never drawn: the oldest of all), but none this frame
+    // has used.
+    while (PictureBytes() + bytes > totalBudget_) {
+        const std::int64_t uses[] = {ahead_.OldestUse(), pixels_.OldestUse(), fitted_.OldestUse(),
+                                     tints_.OldestUse()};
+        const auto oldest = std::min_element(std::begin(uses), std::end(uses));
+        if (*oldest >= ticks_) return false;
+        switch (oldest - std::begin(uses)) {
+            case 0:
+                ahead_.DropOldest();
+                break;
+            case 1:
+                pixels_.DropOldest();
+                break;
+            case 2:
+                fitted_.DropOldest();
+                break;
+            default:
+                tints_.DropOldest();
+                break;
+        }
+    }
+    return true;
+}
+
+void NodeRenderer::NoteTotal() {
+    totalPeak_ = std::max(totalPeak_, PictureBytes());
 }
 
 std::vector<CacheStats> NodeRenderer::Caches() const {
-    std::vector<CacheStats> out{sources_.Stats("pictures"), pixels_.Stats("decoded"),
-                                fitted_.Stats("fitted"), tints_.Stats("tinted"),
-                                text_->Stats("texts")};
-    // Counted in "pictures": what is known of each; its pixels are "decoded".
-    out[0].bytes = out[0].peak = 0;
+    std::vector<CacheStats> out{pixels_.Stats("decoded"), ahead_.Stats("ahead"),
+                                fitted_.Stats("fitted"), tints_.Stats("tinted")};
+    // The four together, and how many picture files are known.
+    out.push_back({"pictures", sources_.size(), PictureBytes(), totalPeak_, totalBudget_, 0});
+    out.push_back(text_->Stats("texts"));
     const std::size_t layer = layer_ ? static_cast<std::size_t>(layerW_) * layerH_ * 4 : 0;
     out.push_back({"layer", layer_ ? 1u : 0u, layer, layerPeak_, 0, 0});
     const std::size_t scratch = scratch_ ? static_cast<std::size_t>(scratchW_) * scratchH_ * 4 : 0;
@@ -379,6 +457,14 @@ NodeRenderer::Source* NodeRenderer::AddSource(const std::string& key, const std:
 
 std::shared_ptr<NodeRenderer::Held> NodeRenderer::SourcePixels(const Source& source) {
     if (auto found = FindHeld(pixels_, source.key)) return found;
+    if (auto* ready = ahead_.Find(source.key)) {
+        // Decoded ahead of need: from now on a decoded file like any other.
+        std::shared_ptr<Held> held = std::move(*ready);
+        ahead_.Erase(source.key);
+        const std::size_t bytes = static_cast<std::size_t>(held->surface->h) * held->surface->pitch;
+        ++loads_;
+        return Keep(pixels_, source.key, std::move(held), bytes);
+    }
     std::string error;
     sdl::SurfacePtr pixels = source.keep ? surface::FromPixels(*source.keep)
                                          : surface::LoadPicture(source.file, error);
@@ -406,6 +492,7 @@ std::shared_ptr<NodeRenderer::Held> NodeRenderer::Keep(LruCache<std::shared_ptr<
                                                        std::shared_ptr<Held> held,
                                                        std::size_t bytes) {
     if (!Room(cache, bytes) || cache.Insert(key, held, bytes) == nullptr) frameHeld_[key] = held;
+    NoteTotal();
     return held;
 }
 
@@ -443,7 +530,7 @@ SDL_Texture* NodeRenderer::SourceTexture(Source& source) {
 
 const NodeRenderer::Fitted* NodeRenderer::GetFitted(const Source& source, const Layout& layout,
                                                     const IntRect& px, const std::string& file,
-                                                    const Sprite* sprite) {
+                                                    const Sprite* sprite, const Color* color) {
     // A tiled picture is made as one tile, whatever the size of its rectangle.
     const bool tiled = layout.mode == DrawMode::Tiled;
     const int madeW = tiled ? static_cast<int>(std::ceil(layout.tileWidth)) : px.w;
@@ -457,24 +544,38 @@ const NodeRenderer::Fitted* NodeRenderer::GetFitted(const Source& source, const 
         key += std::to_string(v);
     }
     if (auto* found = fitted_.Find(key)) {
-        HeldByLayer(Cache::Fitted, key);
-        return found->get();
+        Fitted& f = **found;
+        const Uint32 rgba = color != nullptr ? PackedRgba(*color) : 0xffffffffu;
+        const bool tintHolds = rgba != 0xffffffffu && !f.tint.key.empty() && f.tint.rgba == rgba &&
+                               f.tint.made == texturesGeneration_ && FindHeld(tints_, f.tint.key);
+        if (f.texture || tintHolds) {
+            // Drawn in one colour for a while (the tinted reel box): its
+            // copy in that colour is all it needs to keep.
+            if (f.texture && tintHolds && ticks_ - f.tint.since >= kSettledFrames) {
+                f.texture.reset();
+                fitted_.Insert(key, *found, 0);
+            }
+            HeldByLayer(Cache::Fitted, key);
+            return &f;
+        }
+        // Only its copy in another colour is left: made again.
+        fitted_.Erase(key);
     }
 
-    // Made once drawn at this size in kFittedAfterFrames frames in a row: a
-    // picture that stays (one drawn for the first time is drawn again the
-    // next frame, see provisional). A size of the moment (a pulse, a popup
-    // growing, a title swelling as it fades) is stretched or scaled while
-    // drawing, even when two cells of a pulse share it or its size rounds
-    // the same twice.
-    Request* asked = requests_.Find(key);
-    if (asked == nullptr) {
-        asked = requests_.Insert(key, Request{frame_, 1});
-    } else if (asked->frame != frame_) {
-        asked->run = asked->frame == frame_ - 1 ? asked->run + 1 : 1;
-        asked->frame = frame_;
-    }
-    const bool wanted = sprite == nullptr || asked->run >= kFittedAfterFrames;
+    // Made on the second request at this size within a few frames: in the
+    // same frame (many cells of one size), the one before (a picture that
+    // stays), or a little earlier (one of two pictures shown by turns, a
+    // pulse going back through its sizes). A size that comes and goes (a
+    // popup growing) is scaled while drawing. Made or not, a size costs no
+    // more than the budget: sizes of the moment are the first to go.
+    const std::int64_t* last = requests_.Find(key);
+    const bool wanted =
+        sprite == nullptr || (last != nullptr && *last >= frame_ - kFittedAfterFrames);
+    // Drawn the frame before at this size too: a picture that stays, which
+    // may take the place of others; a size of the moment (and a twin made
+    // ahead of need) only takes free room.
+    const bool stays = sprite != nullptr && last != nullptr && *last == frame_ - 1;
+    requests_.Insert(key, frame_);
     // A few a frame: a popup or an effect starting wants many at once, and
     // the rest are stretched for a frame or two meanwhile.
     if (wanted && sprite != nullptr && stats_.made >= kMadePerFrame) {
@@ -486,11 +587,16 @@ const NodeRenderer::Fitted* NodeRenderer::GetFitted(const Source& source, const 
         return nullptr;
     }
 
-    // No room without dropping what this frame draws or the layer shows:
-    // drawn scaled, never made in vain.
-    if (!Room(fitted_, static_cast<std::size_t>(madeW) * madeH * 4)) return nullptr;
+    // What it is made from first (decoding it again, or halving it, takes
+    // room too), then room for it.
     const std::shared_ptr<Held> pixels = SourcePixels(source);
     if (!pixels) return nullptr;
+    const std::shared_ptr<Held> nearest =
+        layout.mode == DrawMode::Simple ? Nearest(source, px.w, px.h) : pixels;
+    if (!nearest) return nullptr;
+    // No room without dropping what this frame draws or the layer shows:
+    // drawn scaled, never made in vain.
+    if (!Room(fitted_, static_cast<std::size_t>(madeW) * madeH * 4, stays)) return nullptr;
     const SDL_Surface& src = *pixels->surface;
     // Made straight into the texture's pixels (a software renderer's
     // streaming texture is a surface in memory, locked in place): no second
@@ -508,8 +614,6 @@ const NodeRenderer::Fitted* NodeRenderer::GetFitted(const Source& source, const 
     if (out) SDL_FillRect(out.get(), nullptr, 0);
     if (layout.mode == DrawMode::Simple) {
         // As a picture at a size of the moment is stretched, so both look the same.
-        const std::shared_ptr<Held> nearest = Nearest(source, px.w, px.h);
-        if (!nearest) return nullptr;
         const SDL_Surface& from = *nearest->surface;
         if (out && from.w == px.w && from.h == px.h) {
             surface::Copy(*out, from, 0, 0);
@@ -563,6 +667,7 @@ const NodeRenderer::Fitted* NodeRenderer::GetFitted(const Source& source, const 
     } else {
         HeldByLayer(Cache::Fitted, key);
     }
+    NoteTotal();
     return made;
 }
 
@@ -1140,10 +1245,14 @@ void NodeRenderer::DrawImage(const Node& node, const WorldTransform& t, const In
         texture = SourceTexture(*source);
         coverage = &source->coverage;
         tint = &source->tint;
-    } else if (const Fitted* fitted = GetFitted(*source, layout, px, SourceName(*sprite), sprite)) {
+    } else if (const Fitted* fitted =
+                   GetFitted(*source, layout, px, SourceName(*sprite), sprite,
+                             flip == 0 ? &color : nullptr)) {
         texture = fitted->texture.get();
         coverage = &fitted->coverage;
         tint = &fitted->tint;
+        // Only its copy in this colour is kept (see GetFitted): drawn from that.
+        if (texture == nullptr) texture = FindHeld(tints_, tint->key)->texture.get();
     }
     ++stats_.pictures;
     const Uint8 alpha = Byte(color.a);
@@ -1334,7 +1443,7 @@ void NodeRenderer::DrawTiles(SDL_Texture* texture, const surface::TileCoverage& 
 SDL_Texture* NodeRenderer::Tinted(Tint& tint, SDL_Texture* texture, int w, int h,
                                    const Color& color) {
     const Uint8 r = Byte(color.r), g = Byte(color.g), b = Byte(color.b), a = Byte(color.a);
-    const Uint32 rgba = Uint32{r} << 24u | Uint32{g} << 16u | Uint32{b} << 8u | a;
+    const Uint32 rgba = PackedRgba(color);
     // The copy is kept in tints_ under a key of its own; released there, it
     // is made again.
     if (tint.key.empty()) tint.key = "tint#" + std::to_string(++tintIds_);
@@ -1351,7 +1460,10 @@ SDL_Texture* NodeRenderer::Tinted(Tint& tint, SDL_Texture* texture, int w, int h
         if (!made->texture) return nullptr;
         SDL_SetTextureBlendMode(made->texture.get(), SDL_BLENDMODE_BLEND);
         copy = made->texture.get();
-        Keep(tints_, tint.key, std::move(made), static_cast<std::size_t>(w) * h * 4);
+        if (tints_.Insert(tint.key, made, static_cast<std::size_t>(w) * h * 4) == nullptr) {
+            frameHeld_[tint.key] = std::move(made);
+        }
+        NoteTotal();
     }
     // Copied without blending, so the copy takes the modulated colour and alpha.
     SDL_Texture* target = SDL_GetRenderTarget(renderer_);
@@ -1365,6 +1477,7 @@ SDL_Texture* NodeRenderer::Tinted(Tint& tint, SDL_Texture* texture, int w, int h
     SetClip(clip_);  // a target of its own loses the clip
     tint.rgba = done ? rgba : 0xffffffffu;
     tint.made = texturesGeneration_;
+    tint.since = ticks_;
     ++stats_.tints;
     return done ? copy : nullptr;
 }

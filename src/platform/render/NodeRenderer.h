@@ -108,9 +108,10 @@ class NodeRenderer {
     // Called for each frame that draws nothing, with the tree and mapping of
     // the last frame drawn (it counts towards what has stayed still). Parts
     // that settled since the last drawn frame join the still layer first, so
-    // the next change finds them there; then it makes one more picture ahead
-    // of need, at the size a picture of the same size and borders was drawn
-    // at, while the cache has room for it. False when all is ready.
+    // the next change finds them there; then it decodes one more of the
+    // catalog's pictures ahead of need, at the level of the last frame, or
+    // makes one at the size a picture of the same size and borders was drawn
+    // at, each while its budget has room. False when all is ready.
     bool WarmUp(const Node& root, const ScreenMapping& mapping);
 
     // The font size in design units the node's text is drawn at (best fit
@@ -171,8 +172,10 @@ class NodeRenderer {
     // frame drawn at a size.
     struct Budgets {
         std::size_t pictures = 0;  // decoded files, their halvings and textures
+        std::size_t ahead = 0;     // files decoded before they are first drawn
         std::size_t fitted = 0;    // pictures made at a drawn size
         std::size_t tinted = 0;    // copies with their colour in their pixels
+        std::size_t total = 0;     // all of these together
         std::size_t texts = 0;     // rendered texts
     };
     static Budgets BudgetsFor(int width, int height);
@@ -255,8 +258,10 @@ class NodeRenderer {
     // The picture made at exactly the size of `px`, once it is seen to be
     // wanted at that size more than once; none until then. Without `sprite`
     // (warming up) it is made at once.
+    // With `color`, the colour it is drawn in: a picture drawn in one colour
+    // for a while keeps only its tinted copy (its texture is then none).
     const Fitted* GetFitted(const Source& source, const Layout& layout, const IntRect& px,
-                            const std::string& file, const Sprite* sprite);
+                            const std::string& file, const Sprite* sprite, const Color* color);
     void ReportOnce(const std::string& what, const std::string& reason);
     void SetClip(const IntRect& clip);
     // Opaque black, as a frame or the layer starts, over `area` only.
@@ -274,14 +279,14 @@ class NodeRenderer {
     // its own: what is drawn from a fitted copy needs its file's pixels only
     // to make another size.
     LruCache<std::shared_ptr<Held>> pixels_;
+    // Decoded on spare frames before they are first drawn, in a budget of
+    // their own; drawn from, they move to pixels_.
+    LruCache<std::shared_ptr<Held>> ahead_;
+    std::size_t warmed_ = 0;  // pictures of the catalog warmed so far
+    int warmedLevel_ = -1;
     LruCache<std::shared_ptr<Fitted>> fitted_;
     LruCache<std::shared_ptr<Held>> tints_;
-    // The frame each fitted size was last asked for, and in how many frames in a row.
-    struct Request {
-        std::int64_t frame = 0;
-        int run = 0;
-    };
-    LruCache<Request> requests_;
+    LruCache<std::int64_t> requests_;  // frame each fitted size was last asked for
     // Budgets set for good (SetBudgets), or those of the size budgeted last.
     Budgets fixedBudgets_;
     std::uint64_t budgetedFor_ = 0;
@@ -306,7 +311,11 @@ class NodeRenderer {
     // Room for `bytes` in `cache`, made by dropping neither what this frame
     // has used nor what the still layer shows.
     template <class Lru>
-    bool Room(Lru& cache, std::size_t bytes);
+    bool Room(Lru& cache, std::size_t bytes, bool mayDrop = true);
+    // What the caches of pictures hold together (texts aside), within totalBudget_.
+    std::size_t PictureBytes() const;
+    void NoteTotal();
+    std::size_t totalBudget_ = 0, totalPeak_ = 0;
     enum class Cache : std::uint8_t { Sources, Pixels, Fitted, Tints };
     void HeldByLayer(Cache cache, const std::string& key);
     const Node* drawing_ = nullptr;  // the node being drawn into the layer
