@@ -45,6 +45,8 @@ constexpr double kTintedScreens = 0.75;
 constexpr double kTotalScreens = 3.0;
 constexpr double kTextScreens = 0.25;
 constexpr std::size_t kLeastBudget = std::size_t{2} << 20u;
+// A size of the moment takes the place only of entries unused this long.
+constexpr std::int64_t kMomentTicks = 60;
 // How often the entries the still layer shows count as used again.
 constexpr std::int64_t kTouchTicks = 30;
 // A decoded file is wanted while sizes are made from it (or a size of the
@@ -354,19 +356,23 @@ std::size_t NodeRenderer::PictureBytes() const {
 }
 
 template <class Lru>
-bool NodeRenderer::Room(Lru& cache, std::size_t bytes, bool mayDrop) {
+bool NodeRenderer::Room(Lru& cache, std::size_t bytes, Claim claim) {
     if (cache.HasRoomFor(bytes) && PictureBytes() + bytes <= totalBudget_) return true;
-    if (!mayDrop || !cache.Fits(bytes) || bytes > totalBudget_) return false;
+    if (claim == Claim::FreeRoom || !cache.Fits(bytes) || bytes > totalBudget_) return false;
+    // What may go: anything this frame has not used, or, for a size of the
+    // moment, what has not been used for a while (a twin never drawn, the
+    // sizes of a spin that ended), so a pulse takes their place but not
+    // that of the pictures around it.
+    const std::int64_t keepSince = claim == Claim::Moment ? ticks_ - kMomentTicks : ticks_;
     TouchLayerHolds();
-    if (!cache.MakeRoom(bytes, ticks_)) return false;
+    if (!cache.MakeRoom(bytes, keepSince)) return false;
     // Then across the caches: the least recently used entry of any (decoded
-    // ahead of need and never drawn: the oldest of all), but none this frame
-    // has used.
+    // ahead of need and never drawn: the oldest of all).
     while (PictureBytes() + bytes > totalBudget_) {
         const std::int64_t uses[] = {ahead_.OldestUse(), pixels_.OldestUse(), fitted_.OldestUse(),
                                      tints_.OldestUse()};
         const auto oldest = std::min_element(std::begin(uses), std::end(uses));
-        if (*oldest >= ticks_) return false;
+        if (*oldest >= keepSince) return false;
         switch (oldest - std::begin(uses)) {
             case 0:
                 ahead_.DropOldest();
@@ -572,8 +578,8 @@ const NodeRenderer::Fitted* NodeRenderer::GetFitted(const Source& source, const 
     const bool wanted =
         sprite == nullptr || (last != nullptr && *last >= frame_ - kFittedAfterFrames);
     // Drawn the frame before at this size too: a picture that stays, which
-    // may take the place of others; a size of the moment (and a twin made
-    // ahead of need) only takes free room.
+    // may take the place of any other; a size of the moment only that of
+    // pictures unused for a while, a twin made ahead of need only free room.
     const bool stays = sprite != nullptr && last != nullptr && *last == frame_ - 1;
     requests_.Insert(key, frame_);
     // A few a frame: a popup or an effect starting wants many at once, and
@@ -596,7 +602,8 @@ const NodeRenderer::Fitted* NodeRenderer::GetFitted(const Source& source, const 
     if (!nearest) return nullptr;
     // No room without dropping what this frame draws or the layer shows:
     // drawn scaled, never made in vain.
-    if (!Room(fitted_, static_cast<std::size_t>(madeW) * madeH * 4, stays)) return nullptr;
+    const Claim claim = sprite == nullptr ? Claim::FreeRoom : stays ? Claim::Drawn : Claim::Moment;
+    if (!Room(fitted_, static_cast<std::size_t>(madeW) * madeH * 4, claim)) return nullptr;
     const SDL_Surface& src = *pixels->surface;
     // Made straight into the texture's pixels (a software renderer's
     // streaming texture is a surface in memory, locked in place): no second

@@ -4,13 +4,22 @@
 // then its text, then its children, later siblings over earlier ones. Inactive
 // subtrees are skipped; a mask clips its children to its rectangle.
 //
-// Picture files are decoded once and shrunk by halving to about the screen's
+// Picture files are decoded and shrunk by halving to about the screen's
 // density (the files hold `scale` pixels per design unit, a window usually
 // fewer). A picture drawn at the same pixel size again (a cell of a reel,
 // anything that stays put) is then made once at exactly that size, nine-slice
-// and tiles included, so a frame copies it without scaling; sizes that change
-// every frame (a popup growing) are scaled while drawing. A picture that
-// cannot be loaded is reported once and drawn as a rectangle of its colour.
+// included (a tiled one as one tile, drawn by copies of it), so a frame
+// copies it without scaling; sizes that change every frame (a popup growing)
+// are scaled while drawing. A picture that cannot be loaded is reported once
+// and drawn as a rectangle of its colour.
+//
+// Memory has budgets (Caches): decoded files, pictures made at a drawn size,
+// tinted copies and texts each within a byte budget that follows the size of
+// the screen, and the pictures all together within a total, the least
+// recently used entry going first, but never one the frame being drawn uses
+// or the still layer shows. A decoded file is released a couple of seconds
+// after it was last drawn or made from, anything else kReleaseTicks frames
+// after; drawn again, it is made again, the same.
 //
 // What a frame costs is what changed. The window skips a frame whose digest
 // (FrameSignature) equals the one on screen, and uses the time to decode
@@ -158,13 +167,14 @@ class NodeRenderer {
     std::size_t cachedTexts() const;
 
     // What the caches of pictures and texts hold, and the most each has held:
-    // decoded picture files (with their halvings and textures), pictures made
-    // at a drawn size, tinted copies, rendered texts, the still layer and the
-    // scratch texture; each cache but the last two within its byte budget,
-    // least recently used first out. Pictures of the caches unused for
-    // kReleaseTicks frames (drawn or skipped) are released, unless the still
-    // layer holds a part drawn with them; drawn again, they are made again
-    // the same.
+    // "decoded" picture files (with their halvings and textures), "ahead"
+    // (decoded on spare frames, not drawn yet), "fitted" (made at a drawn
+    // size), "tinted" copies, "pictures" (those four together, within their
+    // total; its entries: the picture files known), "texts", the still
+    // "layer", the "scratch" texture and the "solids" noted (entries only).
+    // Entries unused for kReleaseTicks frames (drawn or skipped; decoded
+    // files sooner) are released, unless the still layer shows a part drawn
+    // with them; drawn again, they are made again the same.
     std::vector<CacheStats> Caches() const;
     static constexpr std::int64_t kReleaseTicks = 300;
     // The byte budgets; by default they follow the size of the target (a
@@ -308,10 +318,13 @@ class NodeRenderer {
     void ReleaseUnused();
     void TouchLayerHolds();
     std::int64_t layerTouched_ = -1;
-    // Room for `bytes` in `cache`, made by dropping neither what this frame
-    // has used nor what the still layer shows.
+    // Room for `bytes` in `cache` and in the total: for a picture drawn now,
+    // made by dropping neither what this frame has used nor what the still
+    // layer shows; for a size of the moment, only in place of what has not
+    // been used for a while; ahead of need, only free room.
+    enum class Claim { Drawn, Moment, FreeRoom };
     template <class Lru>
-    bool Room(Lru& cache, std::size_t bytes, bool mayDrop = true);
+    bool Room(Lru& cache, std::size_t bytes, Claim claim = Claim::Drawn);
     // What the caches of pictures hold together (texts aside), within totalBudget_.
     std::size_t PictureBytes() const;
     void NoteTotal();
