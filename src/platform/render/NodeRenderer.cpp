@@ -239,7 +239,8 @@ bool NodeRenderer::WarmUp(const Node& root, const ScreenMapping& mapping) {
             Source* source = GetSource(*sprite);
             if (source == nullptr) continue;
             // Made ahead of need only into room: never in place of a picture drawn.
-            if (!fitted_.HasRoomFor(static_cast<std::size_t>(twin.px.w) * twin.px.h * 4)) {
+            const std::size_t bytes = static_cast<std::size_t>(twin.px.w) * twin.px.h * 4;
+            if (!fitted_.HasRoomFor(bytes) || PictureBytes() + bytes > totalBudget_) {
                 twins_.clear();
                 twinIndex_ = 0;
                 return false;
