@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -45,6 +46,8 @@ constexpr double kTintedScreens = 0.75;
 constexpr double kTotalScreens = 3.0;
 constexpr double kTextScreens = 0.25;
 constexpr std::size_t kLeastBudget = std::size_t{2} << 20u;
+// Decoding a file again costs about this many times what making a size does.
+constexpr std::int64_t kDecodedWeight = 4;
 // A size of the moment takes the place only of entries unused this long.
 constexpr std::int64_t kMomentTicks = 60;
 // How often the entries the still layer shows count as used again.
@@ -195,7 +198,7 @@ bool NodeRenderer::WarmUp(const Node& root, const ScreenMapping& mapping) {
         ahead_.Clear();
     }
     // Every spare frame asks: once all are ready, without listing them again.
-    if (warmed_ < catalog_.imageCount()) {
+    if (warmed_ < catalog_.imageCount() && ticks_ >= warmAgain_) {
         const std::vector<SpriteRef> all = catalog_.AllSprites();
         while (warmed_ < all.size()) {
             const SpriteRef& sprite = all[warmed_++];
@@ -204,16 +207,23 @@ bool NodeRenderer::WarmUp(const Node& root, const ScreenMapping& mapping) {
             if (sources_.Find(key) != nullptr || ahead_.Peek(key) != nullptr) continue;
             // Into a budget of its own, never in place of another: the first
             // time a picture is drawn it is decoded already (but once drawn
-            // from, it goes as any other).
+            // from, it goes as any other). Without room (the first frames'
+            // files are still kept) it waits, and asks again a while later.
+            if (const auto size = ResourceCatalog::PngSize(sprite->file)) {
+                const std::size_t bytes = static_cast<std::size_t>(size->first >> level_) *
+                                          static_cast<std::size_t>(size->second >> level_) * 4;
+                if (!ahead_.HasRoomFor(bytes) || PictureBytes() + bytes > totalBudget_) {
+                    --warmed_;
+                    warmAgain_ = ticks_ + kTouchTicks;
+                    break;
+                }
+            }
             std::string error;
             sdl::SurfacePtr pixels = surface::LoadPicture(sprite->file, error);
             for (int i = 0; pixels && i < level_; ++i) pixels = surface::Halve(*pixels);
             if (!pixels) continue;  // reported when it is drawn
             const std::size_t bytes = static_cast<std::size_t>(pixels->h) * pixels->pitch;
-            if (!ahead_.HasRoomFor(bytes) || PictureBytes() + bytes > totalBudget_) {
-                warmed_ = all.size();
-                break;
-            }
+            if (!ahead_.HasRoomFor(bytes) || PictureBytes() + bytes > totalBudget_) continue;
             surface::BleedIntoTransparent(*pixels);
             auto held = std::make_shared<Held>();
             held->surface = std::move(pixels);
@@ -368,10 +378,20 @@ bool NodeRenderer::Room(Lru& cache, std::size_t bytes, Claim claim) {
     TouchLayerHolds();
     if (!cache.MakeRoom(bytes, keepSince)) return false;
     // Then across the caches: the least recently used entry of any (decoded
-    // ahead of need and never drawn: the oldest of all).
+    // ahead of need and never drawn: the oldest of all). Decoding a file
+    // again costs several times what making a size of it does, so a decoded
+    // file counts as kDecodedWeight times younger than it is, and not at all
+    // for a size of the moment (a title's file, wanted again as it swells to
+    // fade, outlives the sizes of a spin that ended).
+    const std::int64_t never = std::numeric_limits<std::int64_t>::max();
     while (PictureBytes() + bytes > totalBudget_) {
-        const std::int64_t uses[] = {ahead_.OldestUse(), pixels_.OldestUse(), fitted_.OldestUse(),
-                                     tints_.OldestUse()};
+        const std::int64_t decoded = pixels_.OldestUse();
+        const std::int64_t uses[] = {
+            ahead_.OldestUse(),
+            claim == Claim::Moment || decoded == never
+                ? never
+                : ticks_ - (ticks_ - decoded) / kDecodedWeight,
+            fitted_.OldestUse(), tints_.OldestUse()};
         const auto oldest = std::min_element(std::begin(uses), std::end(uses));
         if (*oldest >= keepSince) return false;
         switch (oldest - std::begin(uses)) {

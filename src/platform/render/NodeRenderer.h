@@ -293,6 +293,7 @@ class NodeRenderer {
     // their own; drawn from, they move to pixels_.
     LruCache<std::shared_ptr<Held>> ahead_;
     std::size_t warmed_ = 0;  // pictures of the catalog warmed so far
+    std::int64_t warmAgain_ = 0;  // the tick the warm-up, waiting for room, asks again
     int warmedLevel_ = -1;
     LruCache<std::shared_ptr<Fitted>> fitted_;
     LruCache<std::shared_ptr<Held>> tints_;
