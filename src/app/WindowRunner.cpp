@@ -10,11 +10,13 @@
 #include <sys/resource.h>
 
 #include "app/GameApp.h"
+#include "app/LaunchClock.h"
 #include "platform/audio/Audio.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/PointerInput.h"
 #include "platform/render/GameWindow.h"
 #include "platform/render/OffscreenCanvas.h"
+#include "platform/render/PicturePreloader.h"
 
 namespace vornel {
 
@@ -52,6 +54,7 @@ void PrintMemory(const std::vector<CacheStats>& caches) {
 
 WindowRunner::WindowRunner(const CommandLine& options)
     : options_(options),
+      pictures_(std::make_unique<PicturePreloader>(PicturePreloader::DefaultListFile())),
       window_(std::make_unique<GameWindow>(kTitle, Pixels(options.screen.width),
                                            Pixels(options.screen.height))) {}
 
@@ -60,7 +63,7 @@ WindowRunner::~WindowRunner() = default;
 int WindowRunner::Run(GameApp& app) {
     Engine& engine = app.engine();
     GameWindow& window = *window_;
-    window.UseResources(app.resources());
+    window.UseResources(app.resources(), &pictures_->source());
     window.SetFastPath(!options_.fullRedraw);
 
     // Pointer events wait for the input step of the next frame, where the
@@ -89,8 +92,15 @@ int WindowRunner::Run(GameApp& app) {
 
     const std::filesystem::path* screenshot = nullptr;
     bool saved = true;
+    bool shown = false;
     engine.SetRenderer([&](Node& root) {
         saved = window.Render(root, engine.cameraOrthographicSize(), screenshot) && saved;
+        // The start-up measurement ends as the first frame is presented.
+        if (!shown && !window.lastFrameSkipped()) {
+            shown = true;
+            launch_clock::ReportFirstFrame();
+            pictures_->FirstFrameShown();
+        }
     });
 
     using Clock = std::chrono::steady_clock;

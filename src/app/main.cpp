@@ -8,6 +8,7 @@
 #include "app/NotificationCommands.h"
 #include "app/StateDump.h"
 #include "app/WindowRunner.h"
+#include "platform/audio/Audio.h"
 #include "platform/settings/Settings.h"
 #include "platform/store/DataDirLock.h"
 
@@ -60,7 +61,8 @@ int main(int argc, char** argv) {
         }
         vornel::GameApp app(options);
         int code = runner->Run(app);
-        runner.reset();  // its renderer holds the app's pictures and fonts
+        app.audio().Settle();  // SDL's audio starts and stops apart from its video
+        runner.reset();        // its renderer holds the app's pictures and fonts
         if (options.dump && !vornel::WriteStateDump(app, *options.dump)) code = 1;
         if (app.MissedPresses() > 0) code = 1;
         return code;

@@ -21,6 +21,7 @@
 namespace vornel {
 
 class Node;
+class PictureSource;
 class ResourceCatalog;
 
 struct WindowEvents {
@@ -55,8 +56,10 @@ class GameWindow {
     GameWindow(const GameWindow&) = delete;
     GameWindow& operator=(const GameWindow&) = delete;
 
-    // Pictures and fonts for drawing; until then frames are black.
-    void UseResources(const ResourceCatalog& catalog);
+    // Pictures and fonts for drawing; until then frames are black. The
+    // window's icon comes from them with the second frame (drawn or not).
+    // Picture files are read through `pictures` when given (not owned).
+    void UseResources(const ResourceCatalog& catalog, PictureSource* pictures = nullptr);
 
     // Handles the events waiting. `orthographicSize` maps the pointer to
     // design units. False once the player has closed the window or pressed
@@ -96,6 +99,8 @@ class GameWindow {
   private:
     // Shows the frame drawn: the whole of it, or where it changed.
     void Present();
+    // The window's icon, from the pictures of UseResources, once.
+    void SetIcon();
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -13,6 +13,7 @@
 
 #include "platform/engine/Node.h"
 #include "platform/log/PlatformLog.h"
+#include "platform/render/PictureSource.h"
 #include "platform/render/SdlHandles.h"
 #include "platform/render/SurfaceTools.h"
 #include "platform/render/TextRenderer.h"
@@ -169,9 +170,11 @@ struct NodeRenderer::Twin {
     int level = 0;
 };
 
-NodeRenderer::NodeRenderer(SDL_Renderer* renderer, const ResourceCatalog& catalog)
+NodeRenderer::NodeRenderer(SDL_Renderer* renderer, const ResourceCatalog& catalog,
+                           PictureSource* pictures)
     : renderer_(renderer),
       catalog_(catalog),
+      pictures_(pictures),
       text_(std::make_unique<TextRenderer>(renderer, catalog)),
       sources_(1024),
       pixels_(1024),
@@ -219,8 +222,9 @@ bool NodeRenderer::WarmUp(const Node& root, const ScreenMapping& mapping) {
                 }
             }
             std::string error;
-            sdl::SurfacePtr pixels = surface::LoadPicture(sprite->file, error);
-            for (int i = 0; pixels && i < level_; ++i) pixels = surface::Halve(*pixels);
+            sdl::SurfacePtr pixels = pictures_ != nullptr
+                                         ? pictures_->Load(sprite->file, level_, error)
+                                         : surface::LoadHalved(sprite->file, level_, error);
             if (!pixels) continue;  // reported when it is drawn
             const std::size_t bytes = static_cast<std::size_t>(pixels->h) * pixels->pitch;
             if (!ahead_.HasRoomFor(bytes) || PictureBytes() + bytes > totalBudget_) continue;
@@ -493,9 +497,14 @@ std::shared_ptr<NodeRenderer::Held> NodeRenderer::SourcePixels(const Source& sou
         return Keep(pixels_, source.key, std::move(held), bytes);
     }
     std::string error;
-    sdl::SurfacePtr pixels = source.keep ? surface::FromPixels(*source.keep)
-                                         : surface::LoadPicture(source.file, error);
-    for (int i = 0; pixels && i < source.level; ++i) pixels = surface::Halve(*pixels);
+    sdl::SurfacePtr pixels;
+    if (source.keep) {
+        pixels = surface::FromPixels(*source.keep);
+        for (int i = 0; pixels && i < source.level; ++i) pixels = surface::Halve(*pixels);
+    } else {
+        pixels = pictures_ != nullptr ? pictures_->Load(source.file, source.level, error)
+                                      : surface::LoadHalved(source.file, source.level, error);
+    }
     if (!pixels) {
         if (source.keep) {
             ReportOnce(source.path, "bad pixels");

@@ -86,6 +86,7 @@ struct TileCoverage;
 struct PixelImage;
 
 class Node;
+class PictureSource;
 class ResourceCatalog;
 class TextRenderer;
 struct Sprite;
@@ -93,8 +94,10 @@ struct WorldTransform;
 
 class NodeRenderer {
   public:
-    // Neither is owned; both must outlive the renderer.
-    NodeRenderer(SDL_Renderer* renderer, const ResourceCatalog& catalog);
+    // None is owned; all must outlive the renderer. Picture files are read
+    // through `pictures` when given (decoded ahead, PicturePreloader).
+    NodeRenderer(SDL_Renderer* renderer, const ResourceCatalog& catalog,
+                 PictureSource* pictures = nullptr);
     ~NodeRenderer();
     NodeRenderer(const NodeRenderer&) = delete;
     NodeRenderer& operator=(const NodeRenderer&) = delete;
@@ -280,6 +283,7 @@ class NodeRenderer {
 
     SDL_Renderer* renderer_;
     const ResourceCatalog& catalog_;
+    PictureSource* pictures_;
     std::unique_ptr<TextRenderer> text_;
     // What is known of a picture file at a level (its size, where it is
     // opaque): a few bytes each, kept while it is drawn. Its pixels are in

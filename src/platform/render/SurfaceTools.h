@@ -19,6 +19,8 @@ namespace vornel::surface {
 // anything else, or a picture larger than 8192 pixels a side, is refused
 // before decoding. None with the reason in `error` on failure.
 sdl::SurfacePtr LoadPicture(const std::string& file, std::string& error);
+// LoadPicture, then halved `halvings` times (see Halve).
+sdl::SurfacePtr LoadHalved(const std::string& file, int halvings, std::string& error);
 // The same for bytes in memory, with at most `maxSide` pixels a side (a PNG's
 // or JPEG's header is read before anything is decoded, a PNG must hold every
 // chunk it declares, up to IEND, and a JPEG must reach its end marker). Every
