@@ -199,10 +199,21 @@ bool NodeRenderer::WarmUp(const Node& root, const ScreenMapping& mapping) {
         warmedLevel_ = level_;
         warmed_ = 0;
         ahead_.Clear();
+        // The smallest first: as many as the budget holds, the large titles last.
+        warmOrder_ = catalog_.AllSprites();
+        const auto pixelsOf = [](const SpriteRef& sprite) -> long {
+            if (!sprite || sprite->file.empty()) return 0;
+            const auto size = ResourceCatalog::PngSize(sprite->file);
+            return size ? long{size->first} * size->second : 0;
+        };
+        std::stable_sort(warmOrder_.begin(), warmOrder_.end(),
+                         [&](const SpriteRef& a, const SpriteRef& b) {
+                             return pixelsOf(a) < pixelsOf(b);
+                         });
     }
     // Every spare frame asks: once all are ready, without listing them again.
-    if (warmed_ < catalog_.imageCount() && ticks_ >= warmAgain_) {
-        const std::vector<SpriteRef> all = catalog_.AllSprites();
+    if (warmed_ < warmOrder_.size() && ticks_ >= warmAgain_) {
+        const std::vector<SpriteRef>& all = warmOrder_;
         while (warmed_ < all.size()) {
             const SpriteRef& sprite = all[warmed_++];
             if (!sprite || sprite->file.empty()) continue;
@@ -210,12 +221,17 @@ bool NodeRenderer::WarmUp(const Node& root, const ScreenMapping& mapping) {
             if (sources_.Find(key) != nullptr || ahead_.Peek(key) != nullptr) continue;
             // Into a budget of its own, never in place of another: the first
             // time a picture is drawn it is decoded already (but once drawn
-            // from, it goes as any other). Without room (the first frames'
-            // files are still kept) it waits, and asks again a while later.
+            // from, it goes as any other). That budget full, the warm-up is
+            // done; without room in the total (the first frames' files are
+            // still kept) it waits, and asks again a while later.
             if (const auto size = ResourceCatalog::PngSize(sprite->file)) {
                 const std::size_t bytes = static_cast<std::size_t>(size->first >> level_) *
                                           static_cast<std::size_t>(size->second >> level_) * 4;
-                if (!ahead_.HasRoomFor(bytes) || PictureBytes() + bytes > totalBudget_) {
+                if (!ahead_.HasRoomFor(bytes)) {
+                    warmed_ = all.size();
+                    break;
+                }
+                if (PictureBytes() + bytes > totalBudget_) {
                     --warmed_;
                     warmAgain_ = ticks_ + kTouchTicks;
                     break;
@@ -232,6 +248,7 @@ bool NodeRenderer::WarmUp(const Node& root, const ScreenMapping& mapping) {
             auto held = std::make_shared<Held>();
             held->surface = std::move(pixels);
             ahead_.Insert(key, std::move(held), bytes);
+            ++loads_;
             return true;
         }
     }
@@ -307,6 +324,7 @@ void NodeRenderer::HeldByLayer(Cache cache, const std::string& key) {
 void NodeRenderer::ReleaseUnused() {
     sources_.SetTime(ticks_);
     pixels_.SetTime(ticks_);
+    ahead_.SetTime(ticks_);
     fitted_.SetTime(ticks_);
     tints_.SetTime(ticks_);
     text_->SetTime(ticks_);
@@ -381,21 +399,21 @@ bool NodeRenderer::Room(Lru& cache, std::size_t bytes, Claim claim) {
     const std::int64_t keepSince = claim == Claim::Moment ? ticks_ - kMomentTicks : ticks_;
     TouchLayerHolds();
     if (!cache.MakeRoom(bytes, keepSince)) return false;
-    // Then across the caches: the least recently used entry of any (decoded
-    // ahead of need and never drawn: the oldest of all). Decoding a file
-    // again costs several times what making a size of it does, so a decoded
-    // file counts as kDecodedWeight times younger than it is, and not at all
-    // for a size of the moment (a title's file, wanted again as it swells to
-    // fade, outlives the sizes of a spin that ended).
+    // Then across the caches: the least recently used entry of any.
+    // Decoding a file again costs several times what making a size of it
+    // does, so a decoded file (ahead of need too, since it was decoded)
+    // counts as kDecodedWeight times younger than it is, and not at all for a
+    // size of the moment (a title's file, wanted again as it swells to fade,
+    // outlives the sizes of a spin that ended).
     const std::int64_t never = std::numeric_limits<std::int64_t>::max();
     while (PictureBytes() + bytes > totalBudget_) {
-        const std::int64_t decoded = pixels_.OldestUse();
-        const std::int64_t uses[] = {
-            ahead_.OldestUse(),
-            claim == Claim::Moment || decoded == never
-                ? never
-                : ticks_ - (ticks_ - decoded) / kDecodedWeight,
-            fitted_.OldestUse(), tints_.OldestUse()};
+        const auto weighed = [&](std::int64_t used) {
+            return claim == Claim::Moment || used == never
+                       ? never
+                       : ticks_ - (ticks_ - used) / kDecodedWeight;
+        };
+        const std::int64_t uses[] = {weighed(ahead_.OldestUse()), weighed(pixels_.OldestUse()),
+                                     fitted_.OldestUse(), tints_.OldestUse()};
         const auto oldest = std::min_element(std::begin(uses), std::end(uses));
         if (*oldest >= keepSince) return false;
         switch (oldest - std::begin(uses)) {
@@ -493,7 +511,6 @@ std::shared_ptr<NodeRenderer::Held> NodeRenderer::SourcePixels(const Source& sou
         std::shared_ptr<Held> held = std::move(*ready);
         ahead_.Erase(source.key);
         const std::size_t bytes = static_cast<std::size_t>(held->surface->h) * held->surface->pitch;
-        ++loads_;
         return Keep(pixels_, source.key, std::move(held), bytes);
     }
     std::string error;

@@ -296,7 +296,8 @@ class NodeRenderer {
     // Decoded on spare frames before they are first drawn, in a budget of
     // their own; drawn from, they move to pixels_.
     LruCache<std::shared_ptr<Held>> ahead_;
-    std::size_t warmed_ = 0;  // pictures of the catalog warmed so far
+    std::vector<std::shared_ptr<const Sprite>> warmOrder_;  // the catalog's, smallest first
+    std::size_t warmed_ = 0;  // pictures of warmOrder_ warmed so far
     std::int64_t warmAgain_ = 0;  // the tick the warm-up, waiting for room, asks again
     int warmedLevel_ = -1;
     LruCache<std::shared_ptr<Fitted>> fitted_;
