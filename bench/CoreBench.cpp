@@ -40,7 +40,9 @@ void BM_OutcomeDrawAndEvaluate(benchmark::State& state) {
 }
 BENCHMARK(BM_OutcomeDrawAndEvaluate)->Arg(35)->Arg(70);
 
-// vornel-sim --spins on one thread, per outcome.
+// vornel-sim --spins, per outcome: the call the binary makes and times (the
+// win table, then the first stream on the calling thread, the others on
+// threads of their own), from the same library object and build flags.
 void BM_SimDrawOutcomes(benchmark::State& state) {
     const auto threads = static_cast<unsigned>(state.range(0));
     for (auto _ : state) {

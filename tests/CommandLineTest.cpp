@@ -415,6 +415,36 @@ TEST(Simulator, TheSameSeedAndThreadCountGiveTheSameTotals) {
         << "another thread count draws other streams";
 }
 
+// The draws of a seed are part of what the simulator promises: a faster draw
+// loop must give these totals to the spin.
+TEST(Simulator, AKnownSeedGivesItsKnownTotals) {
+    struct Case {
+        const char* args;
+        const char* types;
+    };
+    const Case cases[] = {
+        {"--spins 100000 --seed 1 --threads 1",
+         R"({"1":0,"10":5434,"100":75217,"11":478,"12":11361,"13":6184,"2":1,"3":69,"4":73,)"
+         R"("5":162,"6":307,"7":365,"8":338,"9":11})"},
+        {"--spins 200003 --seed 9 --threads 3 --lucky 70 --bet 2",
+         R"({"1":2,"10":13513,"100":138419,"11":1528,"12":26979,"13":15689,"2":3,"3":202,)"
+         R"("4":198,"5":491,"6":878,"7":1040,"8":1033,"9":28})"},
+    };
+    for (const Case& c : cases) {
+        const Result run = Execute(std::string(VORNEL_SIM_PATH) + " --json " + c.args);
+        ASSERT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_EQ(nlohmann::json::parse(run.out)["types"], nlohmann::json::parse(c.types))
+            << c.args;
+    }
+    const Result play =
+        Execute(std::string(VORNEL_SIM_PATH) + " --play 20000 --credits 300 --seed 5 --json");
+    ASSERT_EQ(play.exitCode, 0) << play.out;
+    EXPECT_EQ(nlohmann::json::parse(play.out),
+              nlohmann::json::parse(R"({"bet":1,"credits":300,"final_credit":49560,"ran_out":0,)"
+                                    R"("seed":5,"spins":20000,"streak_spins":681,)"
+                                    R"("total_won":69260})"));
+}
+
 TEST(Simulator, PlayIsReproducible) {
     const std::string cmd =
         std::string(VORNEL_SIM_PATH) + " --play 20000 --credits 300 --seed 5 --json";

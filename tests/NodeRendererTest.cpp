@@ -128,6 +128,15 @@ class NodeRendererTest : public ::testing::Test {
         return n;
     }
 
+    // What the canvas's renderer holds in the cache of that name.
+    CacheStats Held(const std::string& name) const {
+        for (const CacheStats& c : canvas->renderer().Caches()) {
+            if (c.name == name) return c;
+        }
+        ADD_FAILURE() << "no cache " << name;
+        return {};
+    }
+
     fs::path dir;
     ResourceCatalog catalog;
     std::unique_ptr<OffscreenCanvas> canvas;
@@ -641,6 +650,85 @@ TEST_F(NodeRendererTest, ASolidBlockHidesTheLayerOnlyWhileItsPictureIsDrawnTheSa
         panel.image->color = c.color;
         for (int i = 0; i < 12; ++i) frame(std::string(c.what) + ", frame " + std::to_string(i));
     }
+}
+
+// Gone from the screen (a popup closed, a title faded), a picture's copies
+// are released once kReleaseTicks frames went by without drawing them, the
+// frames that drew nothing included; shown again, it is made again with the
+// same pixels as a renderer that never released anything.
+TEST_F(NodeRendererTest, APictureNoLongerDrawnIsReleasedAfterAWhileAndComesBackTheSame) {
+    Solid(root, {0, 0}, {100, 100}, {0.1f, 0.2f, 0.3f, 1});
+    Node& shown = Add(root, {0, 0}, {100, 100});
+    Node& framed = Add(shown, {-15, 10}, {40, 30});  // made at its size
+    framed.image.emplace();
+    framed.image->sprite = catalog.LoadSprite("Images/nine");
+    framed.image->drawMode = DrawMode::Sliced;
+    Node& tinted = Add(shown, {25, -20}, {18, 18});  // made, and a tinted copy of that
+    tinted.image.emplace();
+    tinted.image->sprite = catalog.LoadSprite("Images/nine");
+    tinted.image->color = {1, 0.5f, 0.25f, 1};
+    Text(shown, {0, 35}, {80, 20}, "12", 14, {1, 1, 1, 1});
+    OffscreenCanvas keeper(100, 100, catalog);  // draws every frame: releases nothing
+    keeper.renderer().SetLayered(false);
+    const auto frames = [&](int n, const std::string& when) {
+        for (int i = 0; i < n; ++i) {
+            Render();
+            keeper.Render(root, 50.0f);
+            ASSERT_EQ(canvas->Pixels(), keeper.Pixels()) << when << ", frame " << i;
+        }
+    };
+    frames(4, "shown");
+    // Sizes that stay on screen are kept on spare frames. (The colour is
+    // applied as the kernels draw: no tinted copy is made here.)
+    const auto spare = [&] {
+        for (int i = 0; i < 4; ++i) canvas->RenderIfChanged(root, 50.0f);
+    };
+    spare();
+    const std::vector<std::uint32_t> before = canvas->Pixels();
+    for (const char* name : {"fitted", "texts"}) {
+        EXPECT_GT(Held(name).entries, 0u) << name;
+    }
+
+    shown.active = false;
+    Render();
+    // Nothing changes from here: skipped frames, which count all the same.
+    for (std::int64_t i = 0; i < NodeRenderer::kReleaseTicks - 40; ++i) {
+        canvas->RenderIfChanged(root, 50.0f);
+    }
+    EXPECT_GT(Held("fitted").entries, 0u) << "not yet";
+    for (int i = 0; i < 80; ++i) canvas->RenderIfChanged(root, 50.0f);
+    for (const char* name : {"decoded", "fitted", "tinted", "texts"}) {
+        EXPECT_EQ(Held(name).entries, 0u) << name;
+        EXPECT_EQ(Held(name).bytes, 0u) << name;
+    }
+
+    shown.active = true;
+    keeper.Render(root, 50.0f);  // it saw the tree without them too
+    frames(4, "shown again");
+    spare();
+    EXPECT_EQ(canvas->Pixels(), before);
+    EXPECT_GT(Held("fitted").entries, 0u) << "made again";
+}
+
+// What the still layer shows is on screen though nothing draws it: its
+// pictures stay, and drawing them again (moved, or over a repaired layer)
+// needs no new copy.
+TEST_F(NodeRendererTest, PicturesTheStillLayerShowsStayWhileNothingDrawsThem) {
+    Solid(root, {0, 0}, {100, 100}, {0.1f, 0.2f, 0.3f, 1});
+    Node& framed = Add(root, {-15, 10}, {40, 30});
+    framed.image.emplace();
+    framed.image->sprite = catalog.LoadSprite("Images/nine");
+    framed.image->drawMode = DrawMode::Sliced;
+    for (int i = 0; i < 20; ++i) canvas->RenderIfChanged(root, 50.0f);
+    ASSERT_GT(canvas->renderer().lastFrame().stillUnits, 0) << "it is in the layer";
+    for (std::int64_t i = 0; i < 2 * NodeRenderer::kReleaseTicks; ++i) {
+        canvas->RenderIfChanged(root, 50.0f);
+    }
+    EXPECT_EQ(Held("fitted").entries, 1u);
+    framed.localPosition.x += 1;
+    ASSERT_TRUE(canvas->RenderIfChanged(root, 50.0f));
+    EXPECT_EQ(canvas->renderer().lastFrame().scaled, 0);
+    EXPECT_EQ(canvas->renderer().lastFrame().made, 0);
 }
 
 }  // namespace

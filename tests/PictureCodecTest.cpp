@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,62 @@ TEST(PictureCodec, EveryPngFormDecodesToTheSamePixelsAsEightBitRgba) {
         const auto again = DecodePicture(saved, error);
         ASSERT_TRUE(again) << error;
         EXPECT_EQ(FirstDifference(again->argb, sample.argb, w), "");
+    }
+}
+
+// An 8-bit RGB or RGBA picture of samples 0 to 3 only, drawn at random.
+testing::PngSample FewLevelsPng(const PngForm& form, int w, int h) {
+    const int channels = form.colourType == PNG_COLOR_TYPE_RGB ? 3 : 4;
+    std::mt19937 random(static_cast<unsigned>(w * 1000 + h));
+    std::vector<std::vector<png_byte>> rows(h, std::vector<png_byte>(w * channels));
+    testing::PngSample sample;
+    for (auto& row : rows) {
+        for (png_byte& v : row) v = static_cast<png_byte>(random() % 4);
+        for (int x = 0; x < w; ++x) {
+            const png_byte* p = &row[x * channels];
+            sample.argb.push_back(
+                testing::png_writer::Pack(channels == 4 ? p[3] : 255u, p[0], p[1], p[2]));
+        }
+    }
+    std::vector<png_bytep> pointers;
+    for (auto& row : rows) pointers.push_back(row.data());
+    const testing::png_writer::Header header{
+        w, h,       8, form.colourType, false,        nullptr,
+        0, nullptr, 0, nullptr,         form.filters, form.smallChunks};
+    if (!testing::png_writer::Write(header, pointers.data(), sample.bytes)) sample.bytes.clear();
+    return sample;
+}
+
+// RGB and RGBA of 8 bits, not interlaced, are read without libpng: every row
+// filter, one IDAT chunk or many, a picture of one pixel.
+TEST(PictureCodec, TheCommonPngFormsDecodeTheSameWithEveryFilterInOneChunkOrMany) {
+    const std::pair<const char*, int> filters[] = {
+        {"none", PNG_FILTER_NONE},   {"sub", PNG_FILTER_SUB},     {"up", PNG_FILTER_UP},
+        {"average", PNG_FILTER_AVG}, {"Paeth", PNG_FILTER_PAETH}, {"any", PNG_ALL_FILTERS}};
+    for (const int colourType : {PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA}) {
+        for (const auto& [filterName, filter] : filters) {
+            for (const bool smallChunks : {false, true}) {
+                for (const auto& [w, h] : {std::pair{37, 23}, {1, 1}}) {
+                    PngForm form{"", colourType, 8};
+                    form.filters = filter;
+                    form.smallChunks = smallChunks;
+                    SCOPED_TRACE(std::string(colourType == PNG_COLOR_TYPE_RGB ? "RGB" : "RGBA") +
+                                 ", " + filterName + (smallChunks ? ", many chunks" : "") + ", " +
+                                 std::to_string(w) + "x" + std::to_string(h));
+                    for (const bool fewLevels : {false, true}) {
+                        // Few levels make the predictors' ties, which Paeth breaks by order.
+                        const testing::PngSample sample =
+                            fewLevels ? FewLevelsPng(form, w, h) : MakePng(form, w, h);
+                        ASSERT_FALSE(sample.bytes.empty());
+                        std::string error;
+                        const auto picture = DecodePicture(sample.bytes, error);
+                        ASSERT_TRUE(picture) << error;
+                        EXPECT_EQ(FirstDifference(picture->argb, sample.argb, w), "")
+                            << (fewLevels ? "few levels" : "");
+                    }
+                }
+            }
+        }
     }
 }
 

@@ -53,7 +53,8 @@ TEST_F(ScreenshotRun, HeadlessWritesTheLastFrameAtTheWindowSize) {
 TEST_F(ScreenshotRun, AWindowRunsItsFramesAndQuits) {
     const fs::path shot = dir / "window.png";
     const Result r =
-        Execute(Slots("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy",
+        Execute(Slots("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy XDG_CACHE_HOME='" +
+                          (dir / "cache").string() + "'",
                       "--frames 3 --window 270x480 --screenshot '" + shot.string() + "'"));
     ASSERT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(ResourceCatalog::PngSize(shot), (std::pair{270, 480}));

@@ -132,29 +132,93 @@ TEST(StopDraw, ProbabilitiesMatchTheDrawRules) {
 }
 
 // The simulator's PCG draws its stops without branches: the same stops and the
-// same generator after as the draw every other generator goes through, on
-// every path, including the rare draw that Below takes again.
-TEST(StopDraw, ThePcgDrawMatchesTheGeneralOneDrawForDraw) {
-    const auto same = [](int p, Pcg32 fast, int outcomes) {
+// same generator after as the draw every other generator goes through.
+class PcgStopDraw : public ::testing::Test {
+  protected:
+    static void ExpectSame(int p, Pcg32 fast, int outcomes, const std::string& what) {
         Pcg32 general = fast;
         for (int n = 0; n < outcomes; ++n) {
             const auto expected = outcome::DrawStops<Pcg32>(p, general);
-            ASSERT_EQ(outcome::DrawStops(p, fast), expected) << "P " << p << ", outcome " << n;
-            ASSERT_EQ(fast.state(), general.state()) << "P " << p << ", outcome " << n;
+            ASSERT_EQ(outcome::DrawStops(p, fast), expected)
+                << what << ", P " << p << ", outcome " << n;
+            ASSERT_EQ(fast.state(), general.state()) << what << ", P " << p << ", outcome " << n;
         }
-    };
-    // A state whose number is 0 has a low word under every bound: the first
-    // draw of a reel is taken again from there, and the second one from the
-    // state a step before it.
-    const std::uint64_t inc = Pcg32(1).increment();
-    std::uint64_t inverse = Pcg32::kMultiplier;  // Newton's iteration mod 2^64
-    for (int i = 0; i < 6; ++i) inverse *= 2 - Pcg32::kMultiplier * inverse;
-    const std::uint64_t beforeZero = (0 - inc) * inverse;
-    ASSERT_EQ(beforeZero * Pcg32::kMultiplier + inc, 0u);
+    }
+
+    // The state a step before `state` on the stream.
+    static std::uint64_t StepBack(std::uint64_t state) {
+        std::uint64_t inverse = Pcg32::kMultiplier;  // Newton's iteration mod 2^64
+        for (int i = 0; i < 6; ++i) inverse *= 2 - Pcg32::kMultiplier * inverse;
+        return (state - kIncrement) * inverse;
+    }
+
+    // A state whose number is `number`: its top five bits rotate bits 27 to 58
+    // of state ^ state >> 18, which are solved for from the top down.
+    static std::uint64_t StateWithNumber(std::uint32_t number, unsigned rotation,
+                                         std::uint64_t lowBits) {
+        const std::uint32_t x =
+            rotation == 0 ? number : (number << rotation) | (number >> (32 - rotation));
+        std::uint64_t state = (std::uint64_t{rotation} << 59) | (lowBits & ((1ull << 27) - 1));
+        for (int bit = 58; bit >= 27; --bit) {
+            const std::uint64_t above = bit + 18 <= 63 ? (state >> (bit + 18)) & 1u : 0u;
+            state |= ((std::uint64_t{(x >> (bit - 27)) & 1u} ^ above) << bit);
+        }
+        EXPECT_EQ(Pcg32::Output(state), number);
+        return state;
+    }
+
+    static inline const std::uint64_t kIncrement = Pcg32(1).increment();
+};
+
+TEST_F(PcgStopDraw, MatchesTheGeneralDrawOverLongStreams) {
     for (const int p : {0, 35, 70, 100}) {
-        for (const std::uint64_t seed : {1ull, 67ull, 123456789ull}) same(p, Pcg32(seed), 20000);
-        same(p, Pcg32::At(0, inc), 3);
-        same(p, Pcg32::At(beforeZero, inc), 3);
+        for (const std::uint64_t seed : {1ull, 67ull, 123456789ull}) {
+            ExpectSame(p, Pcg32(seed), 20000, "seed " + std::to_string(seed));
+        }
+    }
+}
+
+// Each number a spin may read (first, second or third of a reel: P 0 makes
+// every reel plain, P 100 every reel favourable, 35 and 70 mix them) set to
+// one of the numbers where the draw turns: Below drawing again, a number only
+// flagged for it, the edges of the lucky, lowering and guarded-index draws.
+TEST_F(PcgStopDraw, MatchesTheGeneralDrawOnTheNumbersWhereADrawTurns) {
+    constexpr std::uint64_t kTwo32 = 1ull << 32;
+    const auto above = [&](std::uint64_t m, std::uint64_t bound) {  // m * 2^32 / bound, up
+        return static_cast<std::uint32_t>((m * kTwo32 + bound - 1) / bound);
+    };
+    std::vector<std::pair<std::uint32_t, std::string>> numbers{
+        {0u, "0: drawn again for every bound"},
+        {above(1, 100), "drawn again for 100"},
+        {above(99, 100), "drawn again for 100, near the top"},
+        {above(1, 38), "drawn again for 38"},
+        {above(37, 38), "drawn again for 38, near the top"},
+        {above(1, 37), "drawn again for 37"},
+        {above(36, 37), "drawn again for 37, near the top"},
+        {above(1, outcome::detail::kBoundsMultiple), "flagged, drawn once"},
+        {above(35, 100) - 1, "R(0,100) 34"},
+        {above(35, 100), "R(0,100) 35"},
+        {above(70, 100) - 1, "R(0,100) 69"},
+        {above(70, 100), "R(0,100) 70"},
+        {above(25, 100) - 1, "R(0,100) 24"},
+        {above(25, 100), "R(0,100) 25"},
+        {above(8, 37) - 1, "R(0,37) 7"},
+        {above(8, 37), "R(0,37) 8"},
+        {above(9, 38) - 1, "R(0,38) 8"},
+        {above(9, 38), "R(0,38) 9"},
+        {~0u, "the largest number"},
+    };
+    for (const auto& [number, what] : numbers) {
+        for (const unsigned rotation : {0u, 13u, 31u}) {
+            std::uint64_t state = StateWithNumber(number, rotation, 0x2545f49u * rotation);
+            for (int at = 0; at <= 8; ++at) {
+                for (const int p : {0, 35, 70, 100}) {
+                    ExpectSame(p, Pcg32::At(state, kIncrement), 2,
+                               what + " as number " + std::to_string(at) + " of the spin");
+                }
+                state = StepBack(state);
+            }
+        }
     }
 }
 

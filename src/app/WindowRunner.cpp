@@ -5,13 +5,18 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
+
+#include <sys/resource.h>
 
 #include "app/GameApp.h"
+#include "app/LaunchClock.h"
 #include "platform/audio/Audio.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/PointerInput.h"
 #include "platform/render/GameWindow.h"
 #include "platform/render/OffscreenCanvas.h"
+#include "platform/render/PicturePreloader.h"
 
 namespace vornel {
 
@@ -23,10 +28,33 @@ int Pixels(float v) {
     return static_cast<int>(std::lround(v));
 }
 
+double MiB(std::size_t bytes) {
+    return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+// The process's peak resident memory, and what each of the renderer's caches
+// holds at the end and held at most, against its budget.
+void PrintMemory(const std::vector<CacheStats>& caches) {
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) == 0) {
+        // Linux counts it in KiB.
+        std::printf("peak resident memory %.1f MiB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+    }
+    std::printf("%-9s %9s %9s %9s %8s %9s\n", "cache", "now MiB", "peak MiB", "budget", "entries",
+                "evictions");
+    for (const CacheStats& c : caches) {
+        char budget[32] = "-";
+        if (c.budget != 0) std::snprintf(budget, sizeof budget, "%.1f", MiB(c.budget));
+        std::printf("%-9s %9.1f %9.1f %9s %8zu %9zu\n", c.name.c_str(), MiB(c.bytes), MiB(c.peak),
+                    budget, c.entries, c.evictions);
+    }
+}
+
 }  // namespace
 
 WindowRunner::WindowRunner(const CommandLine& options)
     : options_(options),
+      pictures_(std::make_unique<PicturePreloader>(PicturePreloader::DefaultListFile())),
       window_(std::make_unique<GameWindow>(kTitle, Pixels(options.screen.width),
                                            Pixels(options.screen.height))) {}
 
@@ -35,7 +63,7 @@ WindowRunner::~WindowRunner() = default;
 int WindowRunner::Run(GameApp& app) {
     Engine& engine = app.engine();
     GameWindow& window = *window_;
-    window.UseResources(app.resources());
+    window.UseResources(app.resources(), &pictures_->source());
     window.SetFastPath(!options_.fullRedraw);
 
     // Pointer events wait for the input step of the next frame, where the
@@ -64,8 +92,15 @@ int WindowRunner::Run(GameApp& app) {
 
     const std::filesystem::path* screenshot = nullptr;
     bool saved = true;
+    bool shown = false;
     engine.SetRenderer([&](Node& root) {
         saved = window.Render(root, engine.cameraOrthographicSize(), screenshot) && saved;
+        // The start-up measurement ends as the first frame is presented.
+        if (!shown && !window.lastFrameSkipped()) {
+            shown = true;
+            launch_clock::ReportFirstFrame();
+            pictures_->FirstFrameShown();
+        }
     });
 
     using Clock = std::chrono::steady_clock;
@@ -102,6 +137,7 @@ int WindowRunner::Run(GameApp& app) {
         };
         std::printf("frames %zu (%d drawn), frame to frame: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
                     intervals.size(), drawn, at(0.5), at(0.99), intervals.back());
+        PrintMemory(window.caches());
     }
     return saved ? 0 : 1;
 }

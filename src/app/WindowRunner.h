@@ -2,7 +2,9 @@
 
 // Runs the game on screen: the window's events into the engine's input step,
 // one engine frame per displayed frame with the real time it took, a render
-// after each, paced to the engine's target frame rate.
+// after each, paced to the engine's target frame rate. The pictures the last
+// start's first frame showed are decoded while the window opens
+// (PicturePreloader).
 
 #include <filesystem>
 #include <memory>
@@ -13,6 +15,7 @@ namespace vornel {
 
 class GameApp;
 class GameWindow;
+class PicturePreloader;
 
 class WindowRunner {
   public:
@@ -26,6 +29,8 @@ class WindowRunner {
 
   private:
     CommandLine options_;
+    // Made before the window: it decodes while SDL sets the window up.
+    std::unique_ptr<PicturePreloader> pictures_;
     std::unique_ptr<GameWindow> window_;
 };
 

@@ -8,10 +8,23 @@
 #include "app/NotificationCommands.h"
 #include "app/StateDump.h"
 #include "app/WindowRunner.h"
+#include "platform/audio/Audio.h"
 #include "platform/settings/Settings.h"
 #include "platform/store/DataDirLock.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // Pictures are large blocks that come and go as the renderer's caches
+    // make and release them. Each is mapped on its own and given back when it
+    // is freed: by default glibc raises this threshold after the first one is
+    // freed, and keeps the later ones in a heap whose freed middle stays
+    // resident.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     vornel::CommandLine options;
     if (auto code = vornel::CommandLine::Parse(argc, argv, options)) return *code;
     try {
@@ -48,7 +61,8 @@ int main(int argc, char** argv) {
         }
         vornel::GameApp app(options);
         int code = runner->Run(app);
-        runner.reset();  // its renderer holds the app's pictures and fonts
+        app.audio().Settle();  // SDL's audio starts and stops apart from its video
+        runner.reset();        // its renderer holds the app's pictures and fonts
         if (options.dump && !vornel::WriteStateDump(app, *options.dump)) code = 1;
         if (app.MissedPresses() > 0) code = 1;
         return code;

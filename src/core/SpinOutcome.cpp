@@ -2,6 +2,16 @@
 
 namespace vornel::outcome {
 
+namespace detail {
+
+DrawnStops DrawStopsFrom(int p, std::uint64_t state, std::uint64_t increment) {
+    Pcg32 rng = Pcg32::At(state, increment);
+    const std::array<int, kReelCount> stops = DrawStops<Pcg32>(p, rng);
+    return {stops, rng.state()};
+}
+
+}  // namespace detail
+
 double StopProbability(int p, int len, int index) {
     const double favourable = p / 100.0;
     // Favourable: uniform over the strip; a quarter of the odd draws move down

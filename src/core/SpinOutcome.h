@@ -72,55 +72,91 @@ std::array<int, kReelCount> DrawStops(int p, Rng& rng) {
     return stops;
 }
 
+namespace detail {
+
+// A code for each way a reel's draws can end, looked up for its stop: a plain
+// draw d (0 to 36) is code d and stops at d, or d + 1 from the guarded index on;
+// a favourable draw f whose third number has q in its top two bits is code
+// 37 + 4 f + q and stops at f, lowered onto the even f - f % 2 when q is 0 (the
+// third draw, R(0, 100), is then 24 or less: its number is below 2^30).
+inline constexpr int kPlainCodes = kStripLength - 1;
+inline constexpr auto kStopOfCode = [] {
+    std::array<std::uint8_t, kPlainCodes + 4 * kStripLength> stops{};
+    for (int d = 0; d < kPlainCodes; ++d) {
+        stops[d] = static_cast<std::uint8_t>(d >= kGuardedIndex ? d + 1 : d);
+    }
+    for (int f = 0; f < kStripLength; ++f) {
+        for (int q = 0; q < 4; ++q) {
+            stops[kPlainCodes + 4 * f + q] = static_cast<std::uint8_t>(q == 0 ? f - f % 2 : f);
+        }
+    }
+    return stops;
+}();
+
+// Below(bound) draws again only when the low word of number * bound is under
+// the bound; for a bound that divides this, the low word of number * this is
+// then under this (it is that low word times this / bound).
+inline constexpr std::uint32_t kBoundsMultiple = 70300;
+static_assert(kBoundsMultiple % 100 == 0 && kBoundsMultiple % kStripLength == 0 &&
+              kBoundsMultiple % (kStripLength - 1) == 0);
+
+struct DrawnStops {
+    std::array<int, kReelCount> stops;
+    std::uint64_t state;  // the generator's after them
+};
+// DrawStops<Pcg32> from a generator state, out of line: the fast draw's way out.
+DrawnStops DrawStopsFrom(int p, std::uint64_t state, std::uint64_t increment);
+
+}  // namespace detail
+
 // DrawStops on the simulator's PCG: the same draws in the same order, and so
 // the same stops and the same generator after, without branching on what was
-// drawn. Each reel's first draw decides between two and three draws; which
+// drawn. Each reel's first number decides between two and three draws; which
 // one is unpredictable, and a mispredicted branch cost more than the draws.
-// Both paths are drawn from the states ahead (each a jump from the reel's
-// first) and picked by a mask. A draw that Below might have to draw again for
-// (a low word under 100 or 38: about one reel in 15 million) goes the template's
-// way from the reel's start.
-inline std::array<int, kReelCount> DrawStops(int p, Pcg32& rng) {
+// Both ways are drawn from the states one, two and three steps ahead of the
+// reel's first (jumps, not a chain of steps) and picked by a mask. The first draw, R(0, 100) < p,
+// is the number compared with p * 2^32 / 100 rounded up; the second, R(0, 38)
+// or R(0, 37), the high word of the number times 38 or 37; the stop comes from
+// the draw's code (detail::kStopOfCode). Every number that Below might have to
+// draw again for (detail::kBoundsMultiple flags about one in 61,000) sends the
+// spin the template's way from its start. Always inlined: in a loop of spins
+// the generator then stays in registers.
+[[gnu::always_inline]] inline std::array<int, kReelCount> DrawStops(int p, Pcg32& rng) {
     constexpr std::uint64_t a = Pcg32::kMultiplier;
+    constexpr std::uint32_t bounds = detail::kBoundsMultiple;
     const std::uint64_t c = rng.increment();
-    // Two and three steps at once: a^2 s + (a c + c), a^3 s + (a^2 c + a c + c).
-    const std::uint64_t c2 = a * c + c, c3 = a * c2 + c;
-    constexpr std::uint32_t len = kStripLength;
+    const std::uint64_t c2 = a * c + c;  // two steps at once: a^2 s + (a c + c)
+    // R(0, 100) < p exactly when number * 100 < p * 2^32.
+    const std::uint64_t percent = p > 0 ? static_cast<std::uint64_t>(p) : 0u;
+    const std::uint64_t luckyBelow = ((percent << 32u) + 99u) / 100u;
     std::array<int, kReelCount> stops{};
-    std::uint64_t s0 = rng.state();
+    std::uint64_t s = rng.state();
+    // The low word of number * bounds, less bounds: negative for a flagged one.
+    std::uint64_t flagged = 0;
+#pragma GCC unroll 3
     for (int k = 0; k < kReelCount; ++k) {
-        const std::uint64_t s1 = s0 * a + c;
-        const std::uint64_t s2 = s0 * (a * a) + c2;
-        const std::uint64_t s3 = s0 * (a * a * a) + c3;
-        const std::uint64_t m0 = std::uint64_t{Pcg32::Output(s0)} * 100u;
-        const std::uint64_t o1 = Pcg32::Output(s1);
-        const std::uint64_t m1 = o1 * len;
-        const std::uint64_t n1 = o1 * (len - 1);
-        const std::uint64_t m2 = std::uint64_t{Pcg32::Output(s2)} * 100u;
-        const auto lucky = static_cast<std::uint32_t>(static_cast<int>(m0 >> 32u) < p);
-        const std::uint32_t mask = 0u - lucky;
-        // Favourable: onto the symbol at or before the stop one time in four.
-        const auto onto = static_cast<std::uint32_t>((m2 >> 32u) <= 24u);
-        const auto favourable = static_cast<std::uint32_t>(m1 >> 32u) & ~onto;
-        const auto plainDrawn = static_cast<std::uint32_t>(n1 >> 32u);
-        const std::uint32_t plain =
-            plainDrawn + static_cast<std::uint32_t>(plainDrawn >= kGuardedIndex);
-        // Looked at on both paths: a needless fallback costs nothing but time.
-        const bool redraw = (static_cast<std::uint32_t>(m0) < 100u) |
-                            (static_cast<std::uint32_t>(m1) < len) |
-                            (static_cast<std::uint32_t>(n1) < len) |
-                            (static_cast<std::uint32_t>(m2) < 100u);
-        if (redraw) [[unlikely]] {
-            rng.Seek(s0);
-            stops[k] = DrawStop(p, kStripLength, rng);
-            s0 = rng.state();
-            continue;
-        }
-        stops[k] = static_cast<int>((favourable & mask) | (plain & ~mask));
-        const std::uint64_t wide = 0u - std::uint64_t{lucky};
-        s0 = (s3 & wide) | (s2 & ~wide);
+        const std::uint64_t s1 = s * a + c;
+        const std::uint64_t s2 = s * (a * a) + c2;
+        const std::uint64_t s3 = s2 * a + c;
+        const std::uint32_t first = Pcg32::Output(s);
+        const std::uint32_t second = Pcg32::Output(s1);
+        const std::uint32_t third = Pcg32::Output(s2);
+        flagged |= std::uint64_t{first * bounds} - bounds;
+        flagged |= std::uint64_t{second * bounds} - bounds;
+        flagged |= std::uint64_t{third * bounds} - bounds;
+        const std::uint64_t wide = std::uint64_t{second} * kStripLength;
+        const std::uint64_t favourable = detail::kPlainCodes + 4u * (wide >> 32u) + (third >> 30u);
+        const std::uint64_t plain = (wide - second) >> 32u;
+        const std::uint64_t mask = 0 - static_cast<std::uint64_t>(first < luckyBelow);
+        stops[k] = detail::kStopOfCode[plain ^ ((plain ^ favourable) & mask)];
+        s = s2 ^ ((s2 ^ s3) & mask);
     }
-    rng.Seek(s0);
+    if (static_cast<std::int64_t>(flagged) < 0) [[unlikely]] {
+        const detail::DrawnStops drawn = detail::DrawStopsFrom(p, rng.state(), c);
+        rng.Seek(drawn.state);
+        return drawn.stops;
+    }
+    rng.Seek(s);
     return stops;
 }
 

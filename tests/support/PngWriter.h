@@ -19,6 +19,8 @@ struct PngForm {
     int bitDepth;
     bool transparency = false;  // a tRNS chunk
     bool interlaced = false;    // Adam7
+    int filters = 0;            // PNG_FILTER_* of the rows; 0: libpng's choice
+    bool smallChunks = false;   // the image in IDAT chunks of 64 bytes at most
 };
 
 struct PngSample {
@@ -53,6 +55,8 @@ struct Header {
     const png_byte* alphas;  // tRNS of a palette, or none
     int alphaEntries;
     const png_color_16* key;  // tRNS of the others, or none
+    int filters;
+    bool smallChunks;
 };
 
 // libpng leaves by longjmp on an error, so this function keeps nothing of
@@ -65,6 +69,8 @@ inline bool Write(const Header& h, png_bytepp rows, std::string& out) {
         return false;
     }
     png_set_write_fn(png, &out, Append, Flush);
+    if (h.filters != 0) png_set_filter(png, PNG_FILTER_TYPE_BASE, h.filters);
+    if (h.smallChunks) png_set_compression_buffer_size(png, 64);
     png_set_IHDR(png, info, h.width, h.height, h.depth, h.colourType,
                  h.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -171,7 +177,8 @@ inline PngSample MakePng(const PngForm& form, int width, int height) {
         depth,           form.colourType,
         form.interlaced, palette ? colours.data() : nullptr,
         entries,         palette && form.transparency ? alphas.data() : nullptr,
-        alphaEntries,    form.transparency && !palette ? &key : nullptr};
+        alphaEntries,    form.transparency && !palette ? &key : nullptr,
+        form.filters,    form.smallChunks};
     if (!png_writer::Write(header, pointers.data(), out.bytes)) return {};
     return out;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Regenerates every asset of the game under assets/ from the sources in this folder:
 #   draw_images.py  -> assets/src/*.svg (+ pictures.json: sizes and nine-slice borders)
-#   render.py       -> assets/Images/*.png (rsvg-convert, 2x)
+#   render.py       -> assets/Images/*.png (rsvg-convert, 2x; rows stored unfiltered by
+#                      repack_png.py: the same pixels, decoded twice as fast)
 #   make_sounds.py  -> assets/Sounds/*.wav
 #   copy_fonts.sh   -> assets/Fonts/ (from the Debian font packages, with licences)
 #   make_manifest.py-> assets/manifest.json

@@ -4,7 +4,8 @@
 Uses rsvg-convert at each picture's zoom (2 for the game's pictures: they are drawn in
 design units and shown on HiDPI screens; the notification icons at their pixel sizes).
 Lettering comes from the Roboto fonts only (tools/assets/fonts.conf), so renders match
-from machine to machine.
+from machine to machine. Each file is then repacked with its rows unfiltered
+(repack_png.py): the same pixels, decoded in half the time at the game's start.
 
     python3 tools/assets/render.py [names...]
 """
@@ -20,6 +21,8 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parents[1]
+sys.path.insert(0, str(HERE))
+from repack_png import repack  # noqa: E402
 
 
 def main(argv: list[str]) -> int:
@@ -37,6 +40,7 @@ def main(argv: list[str]) -> int:
         subprocess.run(["rsvg-convert", "--width", str(w), "--height", str(h),
                         "--format", "png", "--output", str(out / f"{name}.png"),
                         str(src / f"{name}.svg")], check=True, env=env)
+        repack(out / f"{name}.png")
     print(f"rendered {len(names)} pictures into {out}")
     return 0
 

@@ -34,28 +34,39 @@ namespace {
 
 // Every stop combination's win, looked up instead of evaluated: the draw loop
 // then costs the draws and one increment. Wins are grouped into classes of
-// equal type and payout, which is all the statistics need.
+// equal type and payout, which is all the statistics need; the line is
+// evaluated once for each combination of symbols, not of stops.
 struct WinTable {
     std::vector<std::uint8_t> classOf;  // by (stop0 * len + stop1) * len + stop2
     std::vector<LineWin> classes;
 
     explicit WinTable(int bet) {
+        constexpr int n = symbol::kCount;
+        std::array<int, n * n * n> classOfSymbols;
+        classOfSymbols.fill(-1);
         classOf.resize(static_cast<std::size_t>(kStripLength) * kStripLength * kStripLength);
+        std::size_t at = 0;
         for (int i = 0; i < kStripLength; ++i) {
             for (int j = 0; j < kStripLength; ++j) {
                 for (int k = 0; k < kStripLength; ++k) {
-                    const LineWin win = Evaluate({i, j, k}, bet);
-                    std::size_t c = 0;
-                    while (c < classes.size() &&
-                           (classes[c].type != win.type || classes[c].payout != win.payout)) {
-                        ++c;
-                    }
-                    if (c == classes.size()) classes.push_back(win);
-                    classOf[(static_cast<std::size_t>(i) * kStripLength + j) * kStripLength + k] =
-                        static_cast<std::uint8_t>(c);
+                    int& c = classOfSymbols[(kReelStrips[0][i] * n + kReelStrips[1][j]) * n +
+                                            kReelStrips[2][k]];
+                    if (c < 0) c = ClassOf(Evaluate({i, j, k}, bet));
+                    classOf[at++] = static_cast<std::uint8_t>(c);
                 }
             }
         }
+    }
+
+  private:
+    int ClassOf(const LineWin& win) {
+        std::size_t c = 0;
+        while (c < classes.size() &&
+               (classes[c].type != win.type || classes[c].payout != win.payout)) {
+            ++c;
+        }
+        if (c == classes.size()) classes.push_back(win);
+        return static_cast<int>(c);
     }
 };
 
@@ -79,19 +90,19 @@ Pcg32 StreamOf(std::uint64_t seed, unsigned k) {
 
 }  // namespace
 
-SpinStats DrawOutcomes(std::uint64_t spins, int bet, int p, std::uint64_t seed,
-                       unsigned threads) {
+SpinStats DrawOutcomes(std::uint64_t spins, int bet, int p, std::uint64_t seed, unsigned threads) {
     threads = std::max(1u, threads);
     const WinTable table(bet);
     std::vector<std::vector<std::uint64_t>> counts(threads);
     std::vector<std::thread> workers;
-    for (unsigned k = 0; k < threads; ++k) {
-        // An equal share each, the remainder to the first streams.
-        const std::uint64_t share = spins / threads + (k < spins % threads ? 1 : 0);
-        workers.emplace_back([&, k, share] {
-            counts[k] = DrawClasses(table, share, p, StreamOf(seed, k));
-        });
+    // An equal share each, the remainder to the first streams; the first
+    // stream is drawn here, the others on threads of their own.
+    const auto share = [&](unsigned k) { return spins / threads + (k < spins % threads ? 1 : 0); };
+    for (unsigned k = 1; k < threads; ++k) {
+        workers.emplace_back(
+            [&, k] { counts[k] = DrawClasses(table, share(k), p, StreamOf(seed, k)); });
     }
+    counts[0] = DrawClasses(table, share(0), p, StreamOf(seed, 0));
     for (std::thread& w : workers) w.join();
 
     SpinStats stats;

@@ -32,6 +32,10 @@ class AudioOutput {
     // Called once a frame by the frame loop: starts the delayed plays whose
     // time has come.
     virtual void Tick() {}
+    // Waits for what the output still does on a thread of its own (its device
+    // being opened). SDL starts and stops its parts one at a time: the window
+    // closes only after this.
+    virtual void Settle() {}
 };
 
 // Plays nothing.

@@ -1,7 +1,6 @@
 #include "platform/audio/MixerAudioOutput.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <dlfcn.h>
 
 #include <cstdio>
 
@@ -17,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/audio/BackgroundAudioOutput.h"
 #include "platform/audio/CreateAudioOutput.h"
 #include "platform/log/PlatformLog.h"
 
@@ -24,13 +24,101 @@ namespace vornel {
 
 namespace {
 
+// SDL_mixer is loaded as the device opens, not with the program: with what it
+// links (FluidSynth, and GLib, JACK and PulseAudio's client through it) it is
+// forty libraries and 10 ms of every start before main() runs. The functions
+// the output calls, by their own declarations.
+struct MixerLibrary {
+    decltype(&::Mix_Init) Init = nullptr;
+    decltype(&::Mix_Quit) Quit = nullptr;
+    decltype(&::Mix_OpenAudio) OpenAudio = nullptr;
+    decltype(&::Mix_CloseAudio) CloseAudio = nullptr;
+    decltype(&::Mix_AllocateChannels) AllocateChannels = nullptr;
+    decltype(&::Mix_ReserveChannels) ReserveChannels = nullptr;
+    decltype(&::Mix_GroupChannels) GroupChannels = nullptr;
+    decltype(&::Mix_GroupAvailable) GroupAvailable = nullptr;
+    decltype(&::Mix_GroupOldest) GroupOldest = nullptr;
+    decltype(&::Mix_LoadWAV_RW) LoadWAV_RW = nullptr;
+    decltype(&::Mix_FreeChunk) FreeChunk = nullptr;
+    decltype(&::Mix_PlayChannelTimed) PlayChannelTimed = nullptr;
+    decltype(&::Mix_HaltChannel) HaltChannel = nullptr;
+    decltype(&::Mix_Volume) Volume = nullptr;
+    decltype(&::Mix_Playing) Playing = nullptr;
+};
+
+constexpr const char* kMixerLibrary = "libSDL2_mixer-2.0.so.0";
+
+template <class Fn>
+void Bind(void* library, const char* name, Fn& fn, std::string& missing) {
+    fn = reinterpret_cast<Fn>(dlsym(library, name));
+    if (fn == nullptr) missing += missing.empty() ? name : std::string(", ") + name;
+}
+
+// Loaded once for the process and kept; throws std::runtime_error saying why
+// it cannot be.
+const MixerLibrary& Mixer() {
+    static const MixerLibrary mixer = [] {
+        void* library = dlopen(kMixerLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            const char* why = dlerror();
+            throw std::runtime_error(std::string("cannot load ") + kMixerLibrary + ": " +
+                                     (why != nullptr ? why : "not found"));
+        }
+        MixerLibrary m;
+        std::string missing;
+        Bind(library, "Mix_Init", m.Init, missing);
+        Bind(library, "Mix_Quit", m.Quit, missing);
+        Bind(library, "Mix_OpenAudio", m.OpenAudio, missing);
+        Bind(library, "Mix_CloseAudio", m.CloseAudio, missing);
+        Bind(library, "Mix_AllocateChannels", m.AllocateChannels, missing);
+        Bind(library, "Mix_ReserveChannels", m.ReserveChannels, missing);
+        Bind(library, "Mix_GroupChannels", m.GroupChannels, missing);
+        Bind(library, "Mix_GroupAvailable", m.GroupAvailable, missing);
+        Bind(library, "Mix_GroupOldest", m.GroupOldest, missing);
+        Bind(library, "Mix_LoadWAV_RW", m.LoadWAV_RW, missing);
+        Bind(library, "Mix_FreeChunk", m.FreeChunk, missing);
+        Bind(library, "Mix_PlayChannelTimed", m.PlayChannelTimed, missing);
+        Bind(library, "Mix_HaltChannel", m.HaltChannel, missing);
+        Bind(library, "Mix_Volume", m.Volume, missing);
+        Bind(library, "Mix_Playing", m.Playing, missing);
+        if (!missing.empty()) {
+            dlclose(library);
+            throw std::runtime_error(std::string(kMixerLibrary) + " lacks " + missing);
+        }
+        return m;
+    }();
+    return mixer;
+}
+
+// Without a sound device ALSA prints several lines of its own on standard
+// error; the reason that matters comes back through SDL's error text anyway.
+// Its handler is set in the library SDL loads (the same one, if it is there at
+// all), so nothing of anyone else's on standard error is lost meanwhile.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsa() {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (alsa == nullptr) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) {
+        set(&QuietAlsa);
+    }
+    // Kept loaded: the handler lives in it.
+}
+
+// Mix_PlayChannel, which is a macro.
+int PlayChannel(int channel, Mix_Chunk* chunk, int loops) {
+    return Mixer().PlayChannelTimed(channel, chunk, loops, -1);
+}
+
 // Channels 0..kSourceChannels-1 belong to sources; the rest to one-shots.
 constexpr int kSourceChannels = 8;
 constexpr int kChannels = 32;
 constexpr int kOneShotGroup = 1;
 
 struct ChunkDeleter {
-    void operator()(Mix_Chunk* c) const { Mix_FreeChunk(c); }
+    void operator()(Mix_Chunk* c) const { Mixer().FreeChunk(c); }
 };
 using ChunkPtr = std::unique_ptr<Mix_Chunk, ChunkDeleter>;
 
@@ -61,8 +149,8 @@ struct MixerAudioOutput::Impl {
         const auto it = chunks.find(file);
         if (it != chunks.end()) return it->second.get();
         SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
-        ChunkPtr chunk(rw != nullptr ? Mix_LoadWAV_RW(rw, 1) : nullptr);
-        if (!chunk) platform_log::Error("cannot load the sound " + file + ": " + Mix_GetError());
+        ChunkPtr chunk(rw != nullptr ? Mixer().LoadWAV_RW(rw, 1) : nullptr);
+        if (!chunk) platform_log::Error("cannot load the sound " + file + ": " + SDL_GetError());
         return chunks.emplace(file, std::move(chunk)).first->second.get();
     }
 
@@ -78,10 +166,10 @@ struct MixerAudioOutput::Impl {
     void Start(const Pending& p) {
         Mix_Chunk* chunk = p.clip ? Chunk(p.clip->file) : nullptr;
         const int channel = ChannelOf(*p.source);
-        Mix_HaltChannel(channel);
+        Mixer().HaltChannel(channel);
         if (chunk == nullptr) return;
-        Mix_Volume(channel, MixVolume(p.volume));
-        Mix_PlayChannel(channel, chunk, p.loop ? -1 : 0);
+        Mixer().Volume(channel, MixVolume(p.volume));
+        PlayChannel(channel, chunk, p.loop ? -1 : 0);
     }
 
     void Cancel(const AudioSource& source) {
@@ -89,72 +177,44 @@ struct MixerAudioOutput::Impl {
     }
 };
 
-namespace {
-
-// While it lives, what the sound libraries write to standard error goes
-// nowhere: without a sound device ALSA alone prints several lines of its own,
-// and the reason that matters comes back through SDL's error text anyway.
-class QuietStandardError {
-  public:
-    QuietStandardError() : saved_(::dup(STDERR_FILENO)) {
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0) {
-            std::fflush(stderr);
-            ::dup2(null, STDERR_FILENO);
-        }
-        if (null >= 0) ::close(null);
-    }
-    ~QuietStandardError() {
-        if (saved_ < 0) return;
-        std::fflush(stderr);
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-    }
-    QuietStandardError(const QuietStandardError&) = delete;
-    QuietStandardError& operator=(const QuietStandardError&) = delete;
-
-  private:
-    int saved_;
-};
-
-}  // namespace
-
 MixerAudioOutput::MixerAudioOutput() : impl_(std::make_unique<Impl>()) {
-    const QuietStandardError quiet;
+    const MixerLibrary& mix = Mixer();
+    SilenceAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         throw std::runtime_error(std::string("cannot start the audio system: ") + SDL_GetError());
     }
-    Mix_Init(MIX_INIT_OGG);
-    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        const std::string reason = Mix_GetError();
-        Mix_Quit();
+    mix.Init(MIX_INIT_OGG);
+    if (mix.OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        const std::string reason = SDL_GetError();
+        mix.Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         throw std::runtime_error("cannot open an audio device: " + reason);
     }
-    Mix_AllocateChannels(kChannels);
-    Mix_ReserveChannels(kSourceChannels);
-    Mix_GroupChannels(kSourceChannels, kChannels - 1, kOneShotGroup);
+    mix.AllocateChannels(kChannels);
+    mix.ReserveChannels(kSourceChannels);
+    mix.GroupChannels(kSourceChannels, kChannels - 1, kOneShotGroup);
 }
 
 MixerAudioOutput::~MixerAudioOutput() {
-    Mix_HaltChannel(-1);  // no chunk may be freed while it plays
+    const MixerLibrary& mix = Mixer();
+    mix.HaltChannel(-1);  // no chunk may be freed while it plays
     impl_->chunks.clear();
-    Mix_CloseAudio();
-    Mix_Quit();
+    mix.CloseAudio();
+    mix.Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void MixerAudioOutput::PlayOneShot(const AudioSource& source, const AudioClip& clip, float volume) {
     Mix_Chunk* chunk = impl_->Chunk(clip.file);
     if (chunk == nullptr) return;
-    int channel = Mix_GroupAvailable(kOneShotGroup);
-    if (channel < 0) channel = Mix_GroupOldest(kOneShotGroup);
+    int channel = Mixer().GroupAvailable(kOneShotGroup);
+    if (channel < 0) channel = Mixer().GroupOldest(kOneShotGroup);
     if (channel < 0) return;
-    Mix_HaltChannel(channel);
+    Mixer().HaltChannel(channel);
     // The volume is set before the sound starts, so it never sounds at the
     // previous one-shot's volume.
-    Mix_Volume(channel, MixVolume(volume * source.volume));
-    if (Mix_PlayChannel(channel, chunk, 0) == channel) impl_->oneShotSource[channel] = &source;
+    Mixer().Volume(channel, MixVolume(volume * source.volume));
+    if (PlayChannel(channel, chunk, 0) == channel) impl_->oneShotSource[channel] = &source;
 }
 
 void MixerAudioOutput::Play(const AudioSource& source, double delay) {
@@ -171,10 +231,10 @@ void MixerAudioOutput::Play(const AudioSource& source, double delay) {
 void MixerAudioOutput::Stop(const AudioSource& source) {
     impl_->Cancel(source);
     const auto it = impl_->channels.find(&source);
-    if (it != impl_->channels.end()) Mix_HaltChannel(it->second);
+    if (it != impl_->channels.end()) Mixer().HaltChannel(it->second);
     for (int channel = kSourceChannels; channel < kChannels; ++channel) {
         if (impl_->oneShotSource[channel] != &source) continue;
-        Mix_HaltChannel(channel);
+        Mixer().HaltChannel(channel);
         impl_->oneShotSource[channel] = nullptr;
     }
 }
@@ -198,25 +258,31 @@ void MixerAudioOutput::Tick() {
 
 bool MixerAudioOutput::playing(const AudioSource& source) const {
     const auto it = impl_->channels.find(&source);
-    return it != impl_->channels.end() && Mix_Playing(it->second) != 0;
+    return it != impl_->channels.end() && Mixer().Playing(it->second) != 0;
 }
 
 int MixerAudioOutput::oneShotsPlaying() const {
     int n = 0;
     for (int channel = kSourceChannels; channel < kChannels; ++channel) {
-        n += Mix_Playing(channel) != 0 ? 1 : 0;
+        n += Mixer().Playing(channel) != 0 ? 1 : 0;
     }
     return n;
 }
 
 std::unique_ptr<AudioOutput> CreateAudioOutput(bool silent) {
     if (silent) return std::make_unique<SilentAudioOutput>();
-    try {
-        return std::make_unique<MixerAudioOutput>();
-    } catch (const std::exception& e) {
-        platform_log::Error(std::string(e.what()) + "; playing without sound");
-        return std::make_unique<SilentAudioOutput>();
-    }
+    return std::make_unique<BackgroundAudioOutput>([]() -> std::unique_ptr<AudioOutput> {
+        std::unique_ptr<AudioOutput> device;
+        try {
+            device = std::make_unique<MixerAudioOutput>();
+        } catch (const std::exception& e) {
+            platform_log::Error(std::string(e.what()) + "; playing without sound");
+            device = std::make_unique<SilentAudioOutput>();
+        }
+        // What SDL keeps for this thread (its error text) goes with it.
+        SDL_TLSCleanup();
+        return device;
+    });
 }
 
 }  // namespace vornel

@@ -14,8 +14,8 @@ namespace vornel {
 
 class MixerAudioOutput final : public AudioOutput {
   public:
-    // Opens the default audio device. Throws std::runtime_error with SDL's
-    // reason when there is none.
+    // Loads SDL_mixer (once for the process) and opens the default audio
+    // device. Throws std::runtime_error with the reason when either fails.
     MixerAudioOutput();
     ~MixerAudioOutput() override;
     MixerAudioOutput(const MixerAudioOutput&) = delete;

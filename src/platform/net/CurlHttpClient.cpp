@@ -1,12 +1,14 @@
 #include "platform/net/CurlHttpClient.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -37,8 +39,75 @@ enum class Kind { Text, Picture };
 bool IsHttps(const std::string& url) {
     static constexpr std::string_view kScheme = "https://";
     if (url.size() <= kScheme.size()) return false;
-    return std::equal(kScheme.begin(), kScheme.end(), url.begin(),
-                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+    return std::equal(kScheme.begin(), kScheme.end(), url.begin(), [](char a, char b) {
+        return a == std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
+// libcurl is loaded by the worker with the first request, not with the
+// program: with what it links (GnuTLS, Kerberos, LDAP, SSH, RTMP...) it is
+// thirty libraries and 11 ms of every start before main() runs, and most
+// starts fetch nothing. The functions the client calls, by their own
+// declarations.
+struct CurlLibrary {
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_multi_init) multi_init = nullptr;
+    decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
+    decltype(&::curl_multi_wakeup) multi_wakeup = nullptr;
+    decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&::curl_multi_perform) multi_perform = nullptr;
+    decltype(&::curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&::curl_multi_poll) multi_poll = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    std::string error;  // why it could not be loaded; empty when it was
+};
+
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+
+template <class Fn>
+void Bind(void* library, const char* name, Fn& fn, std::string& missing) {
+    fn = reinterpret_cast<Fn>(dlsym(library, name));
+    if (fn == nullptr) missing += missing.empty() ? name : std::string(", ") + name;
+}
+
+// Loaded and started once for the process, and kept.
+const CurlLibrary& Curl() {
+    static const CurlLibrary curl = [] {
+        CurlLibrary c;
+        void* library = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            const char* why = dlerror();
+            c.error = std::string("cannot load ") + kCurlLibrary + ": " + (why ? why : "not found");
+            return c;
+        }
+        std::string missing;
+        Bind(library, "curl_global_init", c.global_init, missing);
+        Bind(library, "curl_multi_init", c.multi_init, missing);
+        Bind(library, "curl_multi_cleanup", c.multi_cleanup, missing);
+        Bind(library, "curl_multi_wakeup", c.multi_wakeup, missing);
+        Bind(library, "curl_multi_add_handle", c.multi_add_handle, missing);
+        Bind(library, "curl_multi_remove_handle", c.multi_remove_handle, missing);
+        Bind(library, "curl_multi_perform", c.multi_perform, missing);
+        Bind(library, "curl_multi_info_read", c.multi_info_read, missing);
+        Bind(library, "curl_multi_poll", c.multi_poll, missing);
+        Bind(library, "curl_easy_init", c.easy_init, missing);
+        Bind(library, "curl_easy_cleanup", c.easy_cleanup, missing);
+        Bind(library, "curl_easy_setopt", c.easy_setopt, missing);
+        Bind(library, "curl_easy_getinfo", c.easy_getinfo, missing);
+        Bind(library, "curl_easy_strerror", c.easy_strerror, missing);
+        if (!missing.empty()) {
+            c.error = std::string(kCurlLibrary) + " lacks " + missing;
+        } else if (c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            c.error = "cannot start libcurl";
+        }
+        return c;
+    }();
+    return curl;
 }
 
 // One transfer. The worker owns it while it runs; the main thread reads the
@@ -77,14 +146,15 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* use
 
 struct CurlHttpClient::Impl {
     HttpLimits limits;
-    CURLM* multi = nullptr;
-    std::thread worker;
+    std::thread worker;  // started by the first request
 
-    std::mutex mutex;  // guards the three below
+    std::mutex mutex;  // guards the five below
     std::condition_variable finishedOne;
+    std::condition_variable wake;  // for the worker until libcurl is up
     std::vector<std::shared_ptr<Job>> incoming;
     std::vector<std::shared_ptr<Job>> finished;
     bool stop = false;
+    CURLM* multi = nullptr;  // set by the worker once libcurl is up
 
     // Main thread only: every request not yet handed back, by its job.
     struct Waiting {
@@ -111,12 +181,26 @@ struct CurlHttpClient::Impl {
             return request;
         }
         incoming.push_back(std::move(job));
-        curl_multi_wakeup(multi);
+        Wake();
         return request;
+    }
+
+    // The worker, and libcurl with it, start at the first Poll after the
+    // first request: a request made in the start's steps does not load
+    // thirty libraries before the first frame.
+    void StartWorker() {
+        if (!worker.joinable()) worker = std::thread([this] { Run(); });
+    }
+
+    // Under the lock: the worker looks at what came in and what was cancelled.
+    void Wake() {
+        if (multi != nullptr) Curl().multi_wakeup(multi);
+        wake.notify_all();
     }
 
     void Configure(Job& job) const {
         CURL* e = job.easy;
+        const auto curl_easy_setopt = Curl().easy_setopt;
         curl_easy_setopt(e, CURLOPT_URL, job.url.c_str());
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
         curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
@@ -140,7 +224,7 @@ struct CurlHttpClient::Impl {
 
     // On the worker: what the transfer came to, the picture decoded.
     void Conclude(Job& job, CURLcode code) const {
-        curl_easy_getinfo(job.easy, CURLINFO_RESPONSE_CODE, &job.status);
+        Curl().easy_getinfo(job.easy, CURLINFO_RESPONSE_CODE, &job.status);
         if (code == CURLE_OK && job.status >= 400) {
             job.result = HttpResult::ProtocolError;
             job.error = "HTTP status " + std::to_string(job.status);
@@ -157,15 +241,38 @@ struct CurlHttpClient::Impl {
             job.error = "the reply is larger than " + std::to_string(job.maxBytes) + " bytes";
         } else {
             job.result = HttpResult::ConnectionError;
-            job.error = job.errorText[0] != '\0' ? job.errorText : curl_easy_strerror(code);
+            job.error = job.errorText[0] != '\0' ? job.errorText : Curl().easy_strerror(code);
+        }
+    }
+
+    // Loads libcurl. False, with every request failing, when it cannot be had.
+    bool Open() {
+        const CurlLibrary& curl = Curl();
+        CURLM* made = curl.error.empty() ? curl.multi_init() : nullptr;
+        std::unique_lock lock(mutex);
+        multi = made;
+        if (multi != nullptr) return true;
+        const std::string why = curl.error.empty() ? "cannot start the HTTP client" : curl.error;
+        for (;;) {
+            for (auto& job : incoming) {
+                job->result = HttpResult::ConnectionError;
+                job->error = why;
+                finished.push_back(std::move(job));
+            }
+            if (!incoming.empty()) finishedOne.notify_all();
+            incoming.clear();
+            if (stop) return false;
+            wake.wait(lock);
         }
     }
 
     void Run() {
+        if (!Open()) return;
+        const CurlLibrary& curl = Curl();
         std::vector<std::shared_ptr<Job>> active;
         auto drop = [&](Job& job) {
-            curl_multi_remove_handle(multi, job.easy);
-            curl_easy_cleanup(job.easy);
+            curl.multi_remove_handle(multi, job.easy);
+            curl.easy_cleanup(job.easy);
             job.easy = nullptr;
         };
         for (;;) {
@@ -173,7 +280,7 @@ struct CurlHttpClient::Impl {
                 std::lock_guard lock(mutex);
                 if (stop) break;
                 for (auto& job : incoming) {
-                    job->easy = curl_easy_init();
+                    job->easy = curl.easy_init();
                     if (job->easy == nullptr) {
                         job->result = HttpResult::ConnectionError;
                         job->error = "cannot start a transfer";
@@ -181,18 +288,18 @@ struct CurlHttpClient::Impl {
                         continue;
                     }
                     Configure(*job);
-                    curl_multi_add_handle(multi, job->easy);
+                    curl.multi_add_handle(multi, job->easy);
                     active.push_back(std::move(job));
                 }
                 incoming.clear();
             }
             int running = 0;
-            curl_multi_perform(multi, &running);
+            curl.multi_perform(multi, &running);
             int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            while (CURLMsg* message = curl.multi_info_read(multi, &left)) {
                 if (message->msg != CURLMSG_DONE) continue;
                 Job* done = nullptr;
-                curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &done);
+                curl.easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &done);
                 const CURLcode code = message->data.result;
                 const auto it = std::find_if(active.begin(), active.end(),
                                              [&](const auto& j) { return j.get() == done; });
@@ -214,30 +321,26 @@ struct CurlHttpClient::Impl {
                     ++it;
                 }
             }
-            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            curl.multi_poll(multi, nullptr, 0, 1000, nullptr);
         }
         for (auto& job : active) drop(*job);
+        curl.multi_cleanup(multi);
         ReleasePictureCodecThread();
     }
 };
 
 CurlHttpClient::CurlHttpClient(HttpLimits limits) : impl_(std::make_unique<Impl>()) {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     impl_->limits = std::move(limits);
-    impl_->multi = curl_multi_init();
-    if (impl_->multi == nullptr) throw std::runtime_error("cannot start the HTTP client");
-    impl_->worker = std::thread([impl = impl_.get()] { impl->Run(); });
 }
 
 CurlHttpClient::~CurlHttpClient() {
+    if (!impl_->worker.joinable()) return;
     {
         std::lock_guard lock(impl_->mutex);
         impl_->stop = true;
-        curl_multi_wakeup(impl_->multi);
+        impl_->Wake();
     }
     impl_->worker.join();
-    curl_multi_cleanup(impl_->multi);
 }
 
 std::shared_ptr<const HttpRequest> CurlHttpClient::GetText(const std::string& url) {
@@ -252,6 +355,7 @@ void CurlHttpClient::Poll() {
     std::vector<std::shared_ptr<Job>> done;
     {
         std::lock_guard lock(impl_->mutex);
+        if (!impl_->incoming.empty()) impl_->StartWorker();
         done.swap(impl_->finished);
     }
     auto& waiting = impl_->waiting;
@@ -280,7 +384,10 @@ void CurlHttpClient::Poll() {
             ++it;
         }
     }
-    if (cancelled) curl_multi_wakeup(impl_->multi);
+    if (cancelled) {
+        std::lock_guard lock(impl_->mutex);
+        impl_->Wake();
+    }
 }
 
 std::size_t CurlHttpClient::inFlight() const {
@@ -289,6 +396,7 @@ std::size_t CurlHttpClient::inFlight() const {
 
 bool CurlHttpClient::WaitForFinished(double seconds) {
     std::unique_lock lock(impl_->mutex);
+    if (!impl_->incoming.empty()) impl_->StartWorker();
     return impl_->finishedOne.wait_for(lock, std::chrono::duration<double>(seconds),
                                        [this] { return !impl_->finished.empty(); });
 }

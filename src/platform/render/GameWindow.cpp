@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "platform/input/Gamepads.h"
 #include "platform/render/FrameSignature.h"
@@ -44,7 +45,9 @@ struct GameWindow::Impl {
     bool fastPath = true;
     bool skipped = false;
 
-    Gamepads pads;  // plugged in and out while the game runs
+    Gamepads pads;                              // plugged in and out while the game runs
+    const ResourceCatalog* iconFrom = nullptr;  // the icon still to be set from it
+    bool shown = false;                         // a frame has been presented
 };
 
 GameWindow::GameWindow(const std::string& title, int width, int height)
@@ -85,8 +88,8 @@ GameWindow::~GameWindow() {
     impl_->nodes.reset();  // textures before their renderer
 }
 
-void GameWindow::UseResources(const ResourceCatalog& catalog) {
-    impl_->nodes = std::make_unique<NodeRenderer>(impl_->renderer.get(), catalog);
+void GameWindow::UseResources(const ResourceCatalog& catalog, PictureSource* pictures) {
+    impl_->nodes = std::make_unique<NodeRenderer>(impl_->renderer.get(), catalog, pictures);
     // The software renderer draws into the window's surface, which keeps its
     // pixels from one present to the next: frames draw only what changed.
     SDL_RendererInfo info{};
@@ -98,8 +101,15 @@ void GameWindow::UseResources(const ResourceCatalog& catalog) {
         impl_->nodes->DrawInto(
             [window = impl_->window.get()] { return SDL_GetWindowSurface(window); });
     }
+    // The icon with the frame after the first, which does not show it.
+    impl_->iconFrom = &catalog;
+}
+
+void GameWindow::SetIcon() {
+    const ResourceCatalog* catalog = std::exchange(impl_->iconFrom, nullptr);
+    if (catalog == nullptr) return;
     // The window's icon in the task bar: the game's large icon.
-    if (const SpriteRef icon = catalog.LoadSprite(kWindowIcon); icon && !icon->file.empty()) {
+    if (const SpriteRef icon = catalog->LoadSprite(kWindowIcon); icon && !icon->file.empty()) {
         std::string error;
         if (sdl::SurfacePtr pixels = surface::LoadPicture(icon->file, error)) {
             SDL_SetWindowIcon(impl_->window.get(), pixels.get());
@@ -115,6 +125,10 @@ ScreenMapping GameWindow::Mapping(float orthographicSize) const {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(impl_->renderer.get(), &w, &h);
     return ScreenMapping::Fit(w, h, impl_->aspect, orthographicSize);
+}
+
+std::vector<CacheStats> GameWindow::caches() const {
+    return impl_->nodes ? impl_->nodes->Caches() : std::vector<CacheStats>{};
 }
 
 bool GameWindow::lastFrameSkipped() const {
@@ -329,6 +343,7 @@ bool GameWindow::PumpEvents(float orthographicSize) {
 bool GameWindow::Render(const Node& root, float orthographicSize,
                         const std::filesystem::path* screenshot) {
     SDL_Renderer* r = impl_->renderer.get();
+    if (impl_->shown) SetIcon();
     // A frame that would draw what is on screen already is neither drawn nor
     // presented: an idle machine costs its logic only.
     const ScreenMapping mapping = Mapping(orthographicSize);
@@ -349,6 +364,7 @@ bool GameWindow::Render(const Node& root, float orthographicSize,
     // Read before showing: after a present the back buffer's content is undefined.
     const bool saved = screenshot == nullptr || SaveScreenshot(r, *screenshot);
     Present();
+    impl_->shown = true;
     return saved;
 }
 

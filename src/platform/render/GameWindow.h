@@ -11,14 +11,17 @@
 #include <string>
 #include <utility>
 #include <string_view>
+#include <vector>
 
 #include "platform/engine/Geometry.h"
 #include "platform/engine/Math.h"
 #include "platform/input/PadEvent.h"
+#include "platform/render/LruCache.h"
 
 namespace vornel {
 
 class Node;
+class PictureSource;
 class ResourceCatalog;
 
 struct WindowEvents {
@@ -53,8 +56,10 @@ class GameWindow {
     GameWindow(const GameWindow&) = delete;
     GameWindow& operator=(const GameWindow&) = delete;
 
-    // Pictures and fonts for drawing; until then frames are black.
-    void UseResources(const ResourceCatalog& catalog);
+    // Pictures and fonts for drawing; until then frames are black. The
+    // window's icon comes from them with the second frame (drawn or not).
+    // Picture files are read through `pictures` when given (not owned).
+    void UseResources(const ResourceCatalog& catalog, PictureSource* pictures = nullptr);
 
     // Handles the events waiting. `orthographicSize` maps the pointer to
     // design units. False once the player has closed the window or pressed
@@ -86,12 +91,16 @@ class GameWindow {
     bool vsync() const;
     // Where design space lands on the window now.
     ScreenMapping Mapping(float orthographicSize) const;
+    // What the renderer's caches of pictures and texts hold (none before UseResources).
+    std::vector<CacheStats> caches() const;
 
     WindowEvents events;
 
   private:
     // Shows the frame drawn: the whole of it, or where it changed.
     void Present();
+    // The window's icon, from the pictures of UseResources, once.
+    void SetIcon();
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -4,13 +4,22 @@
 // then its text, then its children, later siblings over earlier ones. Inactive
 // subtrees are skipped; a mask clips its children to its rectangle.
 //
-// Picture files are decoded once and shrunk by halving to about the screen's
+// Picture files are decoded and shrunk by halving to about the screen's
 // density (the files hold `scale` pixels per design unit, a window usually
 // fewer). A picture drawn at the same pixel size again (a cell of a reel,
 // anything that stays put) is then made once at exactly that size, nine-slice
-// and tiles included, so a frame copies it without scaling; sizes that change
-// every frame (a popup growing) are scaled while drawing. A picture that
-// cannot be loaded is reported once and drawn as a rectangle of its colour.
+// included (a tiled one as one tile, drawn by copies of it), so a frame
+// copies it without scaling; sizes that change every frame (a popup growing)
+// are scaled while drawing. A picture that cannot be loaded is reported once
+// and drawn as a rectangle of its colour.
+//
+// Memory has budgets (Caches): decoded files, pictures made at a drawn size,
+// tinted copies and texts each within a byte budget that follows the size of
+// the screen, and the pictures all together within a total, the least
+// recently used entry going first, but never one the frame being drawn uses
+// or the still layer shows. A decoded file is released a couple of seconds
+// after it was last drawn or made from, anything else kReleaseTicks frames
+// after; drawn again, it is made again, the same.
 //
 // What a frame costs is what changed. The window skips a frame whose digest
 // (FrameSignature) equals the one on screen, and uses the time to decode
@@ -48,15 +57,15 @@
 
 #include <array>
 #include <cstddef>
-#include <deque>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
-#include <string>
 
 #include "platform/engine/Geometry.h"
 #include "platform/render/Blend.h"
@@ -79,6 +88,7 @@ struct TileCoverage;
 struct PixelImage;
 
 class Node;
+class PictureSource;
 class ResourceCatalog;
 class TextRenderer;
 struct Sprite;
@@ -86,8 +96,10 @@ struct WorldTransform;
 
 class NodeRenderer {
   public:
-    // Neither is owned; both must outlive the renderer.
-    NodeRenderer(SDL_Renderer* renderer, const ResourceCatalog& catalog);
+    // None is owned; all must outlive the renderer. Picture files are read
+    // through `pictures` when given (decoded ahead, PicturePreloader).
+    NodeRenderer(SDL_Renderer* renderer, const ResourceCatalog& catalog,
+                 PictureSource* pictures = nullptr);
     ~NodeRenderer();
     NodeRenderer(const NodeRenderer&) = delete;
     NodeRenderer& operator=(const NodeRenderer&) = delete;
@@ -111,9 +123,9 @@ class NodeRenderer {
     // the last frame drawn (it counts towards what has stayed still). Parts
     // that settled since the last drawn frame join the still layer first, so
     // the next change finds them there; then it decodes one more of the
-    // catalog's pictures ahead of need, at the size of the last frame, or
+    // catalog's pictures ahead of need, at the level of the last frame, or
     // makes one at the size a picture of the same size and borders was drawn
-    // at. False when all is ready.
+    // at, each while its budget has room. False when all is ready.
     bool WarmUp(const Node& root, const ScreenMapping& mapping);
 
     // The font size in design units the node's text is drawn at (best fit
@@ -129,12 +141,12 @@ class NodeRenderer {
         long blendedPixels = 0;  // of pictures and rectangles, within the clip
         long copiedPixels = 0;
         long ownPixels = 0;      // of those, blended or copied by our own kernels
-        int stillUnits = 0;  // drawn from the still layer
-        int layerDraws = 0;  // the still layer drawn anew, whole or in part
-        int layerBySdl = 0;  // of its bands, drawn by SDL (a text or the like in them)
-        long layerPixels = 0;  // of the layer, drawn anew
-        int tints = 0;         // pictures tinted or faded anew
-        int made = 0;          // pictures made at a drawn size
+        int stillUnits = 0;      // drawn from the still layer
+        int layerDraws = 0;      // the still layer drawn anew, whole or in part
+        int layerBySdl = 0;      // of its bands, drawn by SDL (a text or the like in them)
+        long layerPixels = 0;    // of the layer, drawn anew
+        int tints = 0;           // pictures tinted or faded anew
+        int made = 0;            // pictures made at a drawn size
         long redrawnPixels = 0;  // of the target, drawn anew (all, or where it changed)
         long layerCopied = 0;    // of the layer, copied under the rest (not under solid parts)
         int damageRects = 0;     // where it changed, in rectangles (0: drawn whole)
@@ -171,10 +183,37 @@ class NodeRenderer {
     std::size_t textRenders() const;
     std::size_t cachedTexts() const;
 
+    // What the caches of pictures and texts hold, and the most each has held:
+    // "decoded" picture files (with their halvings and textures), "ahead"
+    // (decoded on spare frames, not drawn yet), "fitted" (made at a drawn
+    // size), "tinted" copies, "pictures" (those four together, within their
+    // total; its entries: the picture files known), "texts", the still
+    // "layer", the "scratch" texture and the "solids" noted (entries only).
+    // Entries unused for kReleaseTicks frames (drawn or skipped; decoded
+    // files sooner) are released, unless the still layer shows a part drawn
+    // with them; drawn again, they are made again the same.
+    std::vector<CacheStats> Caches() const;
+    static constexpr std::int64_t kReleaseTicks = 300;
+    // The byte budgets; by default they follow the size of the target (a
+    // screenful of pixels is its width x height x 4 bytes), set on the first
+    // frame drawn at a size.
+    struct Budgets {
+        std::size_t pictures = 0;  // decoded files, their halvings and textures
+        std::size_t ahead = 0;     // files decoded before they are first drawn
+        std::size_t fitted = 0;    // pictures made at a drawn size
+        std::size_t tinted = 0;    // copies with their colour in their pixels
+        std::size_t total = 0;     // all of these together
+        std::size_t texts = 0;     // rendered texts
+    };
+    static Budgets BudgetsFor(int width, int height);
+    // Fixed budgets from now on, whatever the size (zero: the default for that one).
+    void SetBudgets(const Budgets& budgets);
+
   private:
     struct Source;
     struct Fitted;
     struct Layout;
+    struct Held;
 
     // One step of getting pictures ready ahead of need (see WarmUp); in a
     // drawn frame only one that costs little. False when none was left.
@@ -188,9 +227,9 @@ class NodeRenderer {
     struct Digests {
         std::uint64_t own = 0;
         std::uint64_t tree = 0;
-        IntRect ownPixels;   // every pixel its own drawing may touch (masks aside)
-        IntRect shownOwn;    // of those, what its masks let show
-        IntRect shownTree;   // the same for the whole subtree
+        IntRect ownPixels;             // every pixel its own drawing may touch (masks aside)
+        IntRect shownOwn;              // of those, what its masks let show
+        IntRect shownTree;             // the same for the whole subtree
         std::int64_t ownChanged = 0;   // the tick its own digest last changed
         std::int64_t treeChanged = 0;  // the tick its subtree's did
         const Node* after = nullptr;   // the node drawn just before it
@@ -200,8 +239,7 @@ class NodeRenderer {
     // being drawn (the clip); true when that is not known.
     bool Touches(const Node& node, bool tree) const;
     std::uint64_t DigestTree(const Node& node, const WorldTransform& parent,
-                             std::vector<std::shared_ptr<const void>>& keep,
-                             const IntRect& clip);
+                             std::vector<std::shared_ptr<const void>>& keep, const IntRect& clip);
     IntRect OwnPixels(const Node& node, const WorldTransform& t);
     Vec2 OutlineOffset(const Node& node, const WorldTransform& t) const;
     bool StillTree(const Node& node) const;
@@ -217,7 +255,8 @@ class NodeRenderer {
     SDL_Texture* MakeForNow(const Source& source, const Layout& layout, const IntRect& px,
                             const Color& color);
     // Draws the picture at `px`'s size into `out` (px.w x px.h): stretched
-    // from the nearest halving, or its slices or tiles each made to size.
+    // from the nearest halving, or its slices each made to size; a tiled
+    // one is its one tile, at the size of `out`.
     bool MakePicture(const Source& source, const Layout& layout, const IntRect& px,
                      SDL_Surface& out);
     // A simple picture stretched as MakePicture does, straight into the
@@ -225,8 +264,9 @@ class NodeRenderer {
     // copied, or blended. False when it cannot be (nothing drawn).
     bool DrawStretched(const Source& source, const IntRect& px, bool copy, blend::Modulation m);
     // The picture, or its halving kept with it, that one drawn at w x h
-    // starts from: halved while at least twice that size both ways.
-    static const SDL_Surface& Nearest(const Source& source, int w, int h);
+    // starts from: halved while at least twice that size both ways. None
+    // when its pixels cannot be had.
+    std::shared_ptr<Held> Nearest(const Source& source, int w, int h);
     // `texture` (w x h, the picture `tint` belongs to) with `color` in its
     // pixels, to be drawn without modulation: SDL blends a picture it must
     // also modulate about three times slower, and copies none. Kept while
@@ -241,12 +281,20 @@ class NodeRenderer {
     // kernels with `m` applied (see DrawInto).
     void DrawTiles(SDL_Texture* texture, const blend::ConstPixels* own, blend::Modulation m,
                    const surface::TileCoverage& coverage, const IntRect& px, bool copySolid);
+    // A tiled picture at `px` from its one tile made at the drawn size: the
+    // same pixels as the whole picture made at once. With `coverage`, each
+    // copy by DrawTiles (with `own` and `m` as there); without, copied as the
+    // texture is prepared (and mirrored by `flip`).
+    void DrawTileCopies(SDL_Texture* tile, const surface::TileCoverage* coverage,
+                        const blend::ConstPixels* own, blend::Modulation m, const Layout& layout,
+                        const IntRect& px, int flip, bool copySolid);
     void DrawText(const Node& node, const WorldTransform& t, const IntRect& px);
     Source* GetSource(const Sprite& sprite);
     Source* GetPixelSource(const Sprite& sprite);
-    // Prepares decoded pixels for drawing and caches them under `key`;
-    // `keep` holds pixels from memory alive while they are cached.
-    Source* AddSource(const std::string& key, std::unique_ptr<SDL_Surface, sdl::Deleter> pixels,
+    // Decodes the picture (from `file`, or from `keep`, pixels in memory
+    // that stay alive while it is cached) and caches what is known of it
+    // under `key`.
+    Source* AddSource(const std::string& key, const std::string& file, const std::string& path,
                       float filePixelsPerUnit, std::shared_ptr<const PixelImage> keep);
     SDL_Texture* SourceTexture(Source& source);
     // The canvas, once what SDL was asked to draw before has landed on it;
@@ -266,8 +314,11 @@ class NodeRenderer {
     // wanted at that size more than once; none until then, and the size
     // waits for a spare frame. Without `sprite` (a twin) or with `ahead` (on
     // a spare frame) it is made at once.
+    // With `color`, the colour it is drawn in: a picture drawn in one colour
+    // for a while keeps only its tinted copy (its texture is then none).
     const Fitted* GetFitted(const Source& source, const Layout& layout, const IntRect& px,
-                            const std::string& file, const Sprite* sprite, bool ahead = false);
+                            const std::string& file, const Sprite* sprite, const Color* color,
+                            bool ahead = false);
     void ReportOnce(const std::string& what, const std::string& reason);
     void SetClip(const IntRect& clip);
     // Opaque black, as a frame or the layer starts, over `area` only.
@@ -276,16 +327,71 @@ class NodeRenderer {
 
     SDL_Renderer* renderer_;
     const ResourceCatalog& catalog_;
+    PictureSource* pictures_;
     std::unique_ptr<TextRenderer> text_;
+    // What is known of a picture file at a level (its size, where it is
+    // opaque): a few bytes each, kept while it is drawn. Its pixels are in
+    // pixels_, and are decoded again once released there.
     LruCache<std::shared_ptr<Source>> sources_;
+    // Decoded pictures, their halvings and their textures, each an entry of
+    // its own: what is drawn from a fitted copy needs its file's pixels only
+    // to make another size.
+    LruCache<std::shared_ptr<Held>> pixels_;
+    // Decoded on spare frames before they are first drawn, in a budget of
+    // their own; drawn from, they move to pixels_.
+    LruCache<std::shared_ptr<Held>> ahead_;
+    std::vector<std::shared_ptr<const Sprite>> warmOrder_;  // the catalog's, smallest first
+    std::size_t warmed_ = 0;                                // pictures of warmOrder_ warmed so far
+    std::int64_t warmAgain_ = 0;  // the tick the warm-up, waiting for room, asks again
+    int warmedLevel_ = -1;
     LruCache<std::shared_ptr<Fitted>> fitted_;
+    LruCache<std::shared_ptr<Held>> tints_;
     LruCache<std::int64_t> requests_;  // frame each fitted size was last asked for
+    // Budgets set for good (SetBudgets), or those of the size budgeted last.
+    Budgets fixedBudgets_;
+    std::uint64_t budgetedFor_ = 0;
+    void ApplyBudgets(int width, int height);
+    // Entries in use this frame that their caches could not keep (larger
+    // than a whole budget): alive until the next frame.
+    std::vector<std::shared_ptr<const void>> frameHold_;
+    std::unordered_map<std::string, std::shared_ptr<Held>> frameHeld_;
+    // In `cache`, or held for this frame.
+    std::shared_ptr<Held> FindHeld(LruCache<std::shared_ptr<Held>>& cache, const std::string& key);
+    // Pixels of the picture file, decoded again when they were released;
+    // none when that fails.
+    std::shared_ptr<Held> SourcePixels(const Source& source);
+    std::shared_ptr<Held> Keep(LruCache<std::shared_ptr<Held>>& cache, const std::string& key,
+                               std::shared_ptr<Held> held, std::size_t bytes);
+    // Each kTouchTicks, the cache entries the still layer's parts were drawn
+    // with count as used (the layer shows them), then those unused for
+    // kReleaseTicks are released.
+    void ReleaseUnused();
+    void TouchLayerHolds();
+    std::int64_t layerTouched_ = -1;
+    // Room for `bytes` in `cache` and in the total: for a picture drawn now,
+    // made by dropping neither what this frame has used nor what the still
+    // layer shows; for a size of the moment, only in place of what has not
+    // been used for a while; ahead of need, only free room.
+    enum class Claim { Drawn, Moment, FreeRoom };
+    template <class Lru>
+    bool Room(Lru& cache, std::size_t bytes, Claim claim = Claim::Drawn);
+    // What the caches of pictures hold together (texts aside), within totalBudget_.
+    std::size_t PictureBytes() const;
+    void NoteTotal();
+    std::size_t totalBudget_ = 0, totalPeak_ = 0;
+    enum class Cache : std::uint8_t { Sources, Pixels, Fitted, Tints };
+    void HeldByLayer(Cache cache, const std::string& key);
+    const Node* drawing_ = nullptr;  // the node being drawn into the layer
+    std::unordered_map<const Node*, std::vector<std::pair<Cache, std::string>>> layerHolds_;
+    std::int64_t lastRelease_ = 0;
+    std::size_t layerPeak_ = 0, scratchPeak_ = 0;
+    std::int64_t scratchUsed_ = 0;
+    std::uint64_t tintIds_ = 0;
     std::set<std::string> reported_;
     std::size_t loads_ = 0;
     std::int64_t frame_ = 0;
     std::int64_t ticks_ = 0;  // frames drawn or skipped
     bool provisional_ = false;
-    std::size_t warmed_ = 0;  // pictures of the catalog warmed so far
     bool layered_ = true;
     std::unordered_map<const Node*, Digests> digests_, lastDigests_;
     std::vector<std::shared_ptr<const void>> keep_, keepNext_;
@@ -315,7 +421,7 @@ class NodeRenderer {
     // Some part of the last frame drawn changed too lately to be still.
     bool Settling() const;
     std::size_t unitIndex_ = 0, stillUnits_ = 0;
-    std::vector<bool> inLayer_;  // by unit, in drawing order
+    std::vector<bool> inLayer_;           // by unit, in drawing order
     std::vector<const Node*> restUnits_;  // the first node of each unit outside the layer
     // Where a part last drew the solid block of its picture, with the digest
     // and pixels of its drawing then: while they stay, it covers the block
@@ -327,14 +433,13 @@ class NodeRenderer {
     };
     std::unordered_map<const Node*, SolidBlock> solids_;
     void NoteSolid(const Node& node, const IntRect& block);
-    IntRect moving_;             // what the units outside the layer may cover
-    int warmedLevel_ = -1;
+    IntRect moving_;  // what the units outside the layer may cover
     // Drawing only what changed (see SetTargetKeepsPixels).
     bool keepsPixels_ = false;
-    bool frameValid_ = false;      // the target shows the last frame drawn
-    std::uint64_t frameKey_ = 0;   // its size, content rectangle and density
-    bool collectDamage_ = false;   // DigestTree notes what changed
-    bool culling_ = false;         // the digests are this frame's: parts are culled
+    bool frameValid_ = false;     // the target shows the last frame drawn
+    std::uint64_t frameKey_ = 0;  // its size, content rectangle and density
+    bool collectDamage_ = false;  // DigestTree notes what changed
+    bool culling_ = false;        // the digests are this frame's: parts are culled
     const Node* lastDigested_ = nullptr;
     DamageRegion damage_;
     bool drawnWhole_ = true;

@@ -1,8 +1,8 @@
 #include "platform/render/SurfaceTools.h"
 
+#include <libdeflate.h>
 #include <png.h>
-
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__SSE2__) || defined(__x86_64__) || defined(__i386__)
 #include <emmintrin.h>
 #endif
 
@@ -10,9 +10,12 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,6 +28,9 @@ namespace {
 
 // The game's own pictures may be this large a side (a downloaded one less).
 constexpr int kMaxSide = ResourceCatalog::kMaxPictureSide;
+// More than a picture of the largest sides takes uncompressed (256 MiB): a
+// longer file is read no further, and fails as a picture cut short.
+constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{320} << 20u;
 
 Uint32* Row(SDL_Surface& s, int y) {
     return reinterpret_cast<Uint32*>(static_cast<Uint8*>(s.pixels) + y * s.pitch);
@@ -87,8 +93,8 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> JpegSize(const unsigned c
         }
         const std::size_t length = (std::size_t{p[i + 2]} << 8u) | p[i + 3];
         if (length < 2) return std::nullopt;
-        const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 &&
-                           marker != 0xcc;
+        const bool frame =
+            marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
         if (frame) {
             if (i + 9 > size) return std::nullopt;
             const std::uint32_t h = (std::uint32_t{p[i + 5]} << 8u) | p[i + 6];
@@ -138,6 +144,149 @@ bool PngChunksInside(const unsigned char* p, std::size_t size) {
         if (end) return true;
     }
     return false;
+}
+
+// The common PNG, read without libpng: 8-bit RGB or RGBA, not interlaced,
+// one run of IDAT chunks, every CRC and the zlib stream's checksum right, and
+// exactly the pixels the header says. libdeflate inflates it in a third of
+// zlib's time, which is most of what decoding a picture costs (the game's own
+// pictures are stored unfiltered for the rest). Anything else, or anything
+// wrong, is left to libpng (false), which gives the same pixels or the reason.
+bool DecodeCommonPng(const unsigned char* data, std::size_t size, SDL_Surface& out) {
+    const auto type = [&](std::size_t at, const char* name) {
+        return std::memcmp(&data[at + 4], name, 4) == 0;
+    };
+    const auto crcRight = [&](std::size_t at, std::size_t length) {
+        return libdeflate_crc32(0, &data[at + 4], length + 4) ==
+               BigEndian32(&data[at + 8 + length]);
+    };
+    // IHDR comes first (PngChunksInside has seen every chunk inside the bytes).
+    if (BigEndian32(&data[8]) != 13 || !type(8, "IHDR") || !crcRight(8, 13)) return false;
+    const unsigned char depth = data[24], colour = data[25];
+    if (depth != 8 || (colour != 2 && colour != 6) || data[26] != 0 || data[27] != 0 ||
+        data[28] != 0) {
+        return false;
+    }
+    const std::size_t bpp = colour == 6 ? 4 : 3;
+    const std::size_t width = static_cast<std::size_t>(out.w),
+                      height = static_cast<std::size_t>(out.h);
+    const std::size_t stride = width * bpp;
+
+    // The IDAT run, where its chunks lie.
+    std::vector<std::pair<std::size_t, std::size_t>> parts;  // offset and length
+    bool ended = false;
+    for (std::size_t at = 8; size - at >= 12;) {
+        const std::size_t length = BigEndian32(&data[at]);
+        if (type(at, "IDAT")) {
+            if (ended || !crcRight(at, length)) return false;
+            parts.emplace_back(at + 8, length);
+        } else if (type(at, "IEND")) {
+            break;
+        } else {
+            ended = !parts.empty();
+            // A tRNS chunk gives RGB a transparent colour: libpng's to expand.
+            // Any other critical chunk (a second IHDR, a palette) is libpng's
+            // to take or refuse; ancillary ones mean nothing to the pixels.
+            const bool critical = (data[at + 4] & 0x20) == 0;
+            if (type(at, "tRNS") || (critical && at != 8)) return false;
+        }
+        at += 12 + length;
+    }
+    if (parts.empty()) return false;
+    // The zlib stream where it lies when it is one chunk, else joined.
+    const unsigned char* zlib = &data[parts[0].first];
+    std::size_t zlibSize = parts[0].second;
+    std::vector<unsigned char> joined;
+    if (parts.size() > 1) {
+        for (const auto& [offset, length] : parts) {
+            joined.insert(joined.end(), &data[offset], &data[offset + length]);
+        }
+        zlib = joined.data();
+        zlibSize = joined.size();
+    }
+
+    // Every byte is written by the inflating before it is read.
+    const std::size_t rawSize = height * (stride + 1);
+    const std::unique_ptr<unsigned char[]> rows(new unsigned char[rawSize]);
+    thread_local std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)>
+        inflater{libdeflate_alloc_decompressor(), libdeflate_free_decompressor};
+    std::size_t produced = 0;
+    if (!inflater ||
+        libdeflate_zlib_decompress(inflater.get(), zlib, zlibSize, rows.get(), rawSize,
+                                   &produced) != LIBDEFLATE_SUCCESS ||
+        produced != rawSize) {
+        return false;
+    }
+    // Each row undoes its filter against the row above as decoded (none
+    // above the first), then goes into ARGB.
+    const unsigned char* prior = nullptr;
+    for (std::size_t y = 0; y < height; ++y) {
+        unsigned char* row = &rows[y * (stride + 1) + 1];
+        const unsigned char filter = row[-1];
+        switch (filter) {
+            case 0:
+                break;
+            case 1:
+                for (std::size_t i = bpp; i < stride; ++i) row[i] += row[i - bpp];
+                break;
+            case 2:
+                if (prior != nullptr) {
+                    for (std::size_t i = 0; i < stride; ++i) row[i] += prior[i];
+                }
+                break;
+            case 3:
+                for (std::size_t i = 0; i < stride; ++i) {
+                    const unsigned left = i >= bpp ? row[i - bpp] : 0;
+                    const unsigned up = prior != nullptr ? prior[i] : 0;
+                    row[i] += static_cast<unsigned char>((left + up) / 2);
+                }
+                break;
+            case 4:
+                for (std::size_t i = 0; i < stride; ++i) {
+                    const int a = i >= bpp ? row[i - bpp] : 0;
+                    const int b = prior != nullptr ? prior[i] : 0;
+                    const int c = i >= bpp && prior != nullptr ? prior[i - bpp] : 0;
+                    const int pa = std::abs(b - c), pb = std::abs(a - c),
+                              pc = std::abs(a + b - 2 * c);
+                    row[i] += static_cast<unsigned char>(pa <= pb && pa <= pc ? a
+                                                         : pb <= pc           ? b
+                                                                              : c);
+                }
+                break;
+            default:
+                return false;
+        }
+        Uint32* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out.pixels) + y * out.pitch);
+        if (bpp == 4) {
+            // R, G, B, A in memory, as a little-endian word ABGR: red and blue swap.
+            std::size_t x = 0;
+#if defined(__SSE2__) && SDL_BYTEORDER == SDL_LIL_ENDIAN
+            const __m128i greenAlpha = _mm_set1_epi32(static_cast<int>(0xff00ff00u));
+            const __m128i redBlue = _mm_set1_epi32(0x00ff00ff);
+            for (; x + 4 <= width; x += 4) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&row[x * 4]));
+                const __m128i rb = _mm_and_si128(v, redBlue);
+                const __m128i swapped =
+                    _mm_or_si128(_mm_slli_epi32(rb, 16), _mm_srli_epi32(rb, 16));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(&dst[x]),
+                                 _mm_or_si128(_mm_and_si128(v, greenAlpha), swapped));
+            }
+#endif
+            for (; x < width; ++x) {
+                Uint32 v = 0;
+                std::memcpy(&v, &row[x * 4], 4);
+                v = SDL_SwapLE32(v);
+                dst[x] = (v & 0xff00ff00u) | ((v & 0xffu) << 16u) | ((v >> 16u) & 0xffu);
+            }
+        } else {
+            for (std::size_t x = 0; x < width; ++x) {
+                const unsigned char* p = &row[x * 3];
+                dst[x] = Pack(255, p[0], p[1], p[2]);
+            }
+        }
+        prior = row;
+    }
+    return true;
 }
 
 // libpng's input and its voice: the bytes in memory, never read past their
@@ -214,6 +363,7 @@ sdl::SurfacePtr DecodePng(const unsigned char* data, std::size_t size, std::stri
         error = SDL_GetError();
         return nullptr;
     }
+    if (DecodeCommonPng(data, size, *out)) return out;
     std::vector<png_bytep> rows(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) rows[y] = static_cast<png_bytep>(out->pixels) + y * out->pitch;
 
@@ -295,13 +445,19 @@ sdl::SurfacePtr DecodePicture(const unsigned char* data, std::size_t size, int m
 }
 
 sdl::SurfacePtr LoadPicture(const std::string& file, std::string& error) {
+    // A directory opens as a stream too, and its "size" may be anything.
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
     std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    if (ec || !in) {
         error = "cannot open";
         return nullptr;
     }
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                           std::istreambuf_iterator<char>());
+    // In one read: byte by byte, the background's file took a millisecond.
+    std::vector<unsigned char> bytes(
+        static_cast<std::size_t>(std::min<std::uintmax_t>(size, kMaxFileBytes)));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
     return DecodePicture(bytes.data(), bytes.size(), kMaxSide, error);
 }
 
@@ -424,6 +580,12 @@ inline __m128i HalveFour(const Uint32* r0, const Uint32* r1) {
 
 }  // namespace
 
+sdl::SurfacePtr LoadHalved(const std::string& file, int halvings, std::string& error) {
+    sdl::SurfacePtr pixels = LoadPicture(file, error);
+    for (int i = 0; pixels && i < halvings; ++i) pixels = Halve(*pixels);
+    return pixels;
+}
+
 sdl::SurfacePtr Halve(const SDL_Surface& src) {
     const int w = (src.w + 1) / 2, h = (src.h + 1) / 2;
     sdl::SurfacePtr out = Create(w, h);
@@ -453,19 +615,37 @@ sdl::SurfacePtr Halve(const SDL_Surface& src) {
 sdl::SurfacePtr Resize(const SDL_Surface& source, int width, int height) {
     width = std::max(width, 1);
     height = std::max(height, 1);
+    sdl::SurfacePtr out = Create(width, height);
+    if (!out || !ResizeInto(*out, {0, 0, width, height}, source)) return nullptr;
+    return out;
+}
+
+bool ResizeInto(SDL_Surface& target, const SDL_Rect& area, const SDL_Surface& source) {
+    if (area.w <= 0 || area.h <= 0 || area.x < 0 || area.y < 0 || area.x + area.w > target.w ||
+        area.y + area.h > target.h) {
+        return false;
+    }
     sdl::SurfacePtr halved;
     const SDL_Surface* current = &source;
-    while (current->w >= 2 * width && current->h >= 2 * height) {
+    while (current->w >= 2 * area.w && current->h >= 2 * area.h) {
         halved = Halve(*current);
-        if (!halved) return nullptr;
+        if (!halved) return false;
         current = halved.get();
     }
-    if (current->w == width && current->h == height) {
-        return sdl::SurfacePtr(SDL_DuplicateSurface(const_cast<SDL_Surface*>(current)));
+    if (current->w == area.w && current->h == area.h) {
+        Copy(target, *current, area.x, area.y);
+        return true;
     }
-    sdl::SurfacePtr out = Create(width, height);
-    if (!out || !StretchLinear(*current, *out)) return nullptr;
-    return out;
+    // The scale depends on the rectangles' sizes only: the same pixels as
+    // interpolating into a surface of the area's size and copying that (by
+    // our own kernels, into a view of the area).
+    if (target.format->BytesPerPixel == 4) {
+        sdl::SurfacePtr view(SDL_CreateRGBSurfaceWithFormatFrom(
+            static_cast<Uint8*>(target.pixels) + area.y * target.pitch + area.x * 4, area.w, area.h,
+            32, target.pitch, target.format->format));
+        if (view && StretchLinear(*current, *view)) return true;
+    }
+    return SDL_SoftStretchLinear(const_cast<SDL_Surface*>(current), nullptr, &target, &area) == 0;
 }
 
 SDL_Texture* ReadableTexture(SDL_Renderer* renderer, const SDL_Surface& pixels) {
@@ -513,8 +693,8 @@ void Copy(SDL_Surface& target, const SDL_Surface& source, int ox, int oy) {
 }
 
 void BleedIntoTransparent(SDL_Surface& s) {
-    sdl::SurfacePtr copy(SDL_DuplicateSurface(&s));
-    if (!copy) return;
+    // In place: only pixels of alpha 0 change, they stay at alpha 0, and only
+    // pixels of another alpha are read, so what is read is as it was.
     for (int y = 0; y < s.h; ++y) {
         Uint32* dst = Row(s, y);
         for (int x = 0; x < s.w; ++x) {
@@ -523,7 +703,7 @@ void BleedIntoTransparent(SDL_Surface& s) {
             for (int dy = -1; dy <= 1; ++dy) {
                 const int yy = y + dy;
                 if (yy < 0 || yy >= s.h) continue;
-                const Uint32* row = Row(*copy, yy);
+                const Uint32* row = Row(s, yy);
                 for (int dx = -1; dx <= 1; ++dx) {
                     const int xx = x + dx;
                     if (xx < 0 || xx >= s.w || A(row[xx]) == 0) continue;

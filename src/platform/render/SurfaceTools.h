@@ -19,6 +19,8 @@ namespace vornel::surface {
 // anything else, or a picture larger than 8192 pixels a side, is refused
 // before decoding. None with the reason in `error` on failure.
 sdl::SurfacePtr LoadPicture(const std::string& file, std::string& error);
+// LoadPicture, then halved `halvings` times (see Halve).
+sdl::SurfacePtr LoadHalved(const std::string& file, int halvings, std::string& error);
 // The same for bytes in memory, with at most `maxSide` pixels a side (a PNG's
 // or JPEG's header is read before anything is decoded, a PNG must hold every
 // chunk it declares, up to IEND, and a JPEG must reach its end marker). Every
@@ -39,6 +41,9 @@ sdl::SurfacePtr Halve(const SDL_Surface& source);
 // Exactly `width` x `height`: halved while at least twice too large, then
 // interpolated.
 sdl::SurfacePtr Resize(const SDL_Surface& source, int width, int height);
+// The same into `area` of `target` (its pixels there replaced): no surface of
+// that size in between. False when `area` is empty or not inside `target`.
+bool ResizeInto(SDL_Surface& target, const SDL_Rect& area, const SDL_Surface& source);
 
 // All of `source` stretched into all of `target` as SDL_SoftStretchLinear
 // does (the same pixels, by our own kernels where both are ARGB8888); false

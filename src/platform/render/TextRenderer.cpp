@@ -223,7 +223,7 @@ TextRenderer::Fonts* TextRenderer::OpenFonts(const FontFiles& files, int pixels)
         fonts->emoji = emoji_.get();
         fonts->emojiScale = static_cast<float>(fonts->height) / emojiHeight_;
     }
-    return fontSets_.Insert(key, std::move(fonts)).get();
+    return fontSets_.Insert(key, std::move(fonts))->get();
 }
 
 TextRenderer::Layout TextRenderer::LayoutText(const std::string& markup, Fonts& fonts,
@@ -400,7 +400,11 @@ const TextRenderer::Block* TextRenderer::GetBlock(const FontFiles& files, const 
     // Cost in bytes of the texture, so a few very large texts cannot fill memory.
     const auto bytes =
         static_cast<std::size_t>(block.width) * static_cast<std::size_t>(block.height) * 4;
-    return &blocks_.Insert(key, std::move(block), bytes);
+    if (!blocks_.Fits(bytes)) {
+        uncached_ = std::move(block);
+        return &uncached_;
+    }
+    return blocks_.Insert(key, std::move(block), bytes);
 }
 
 int TextRenderer::DrawnFontSize(const TextPart& text, const IntRect& rect, bool wraps,

@@ -1,6 +1,10 @@
 // Notify and CloseNotification of the freedesktop notification service,
 // called asynchronously with sd-bus: a post queues the call and returns; the
-// reply is handled by a later Poll, so a slow server never holds up a frame.
+// next Poll sends it and a later one handles the reply, so a slow server (or a
+// bus that accepts the connection and never answers) never holds up a frame.
+// Nothing here waits on the bus but WaitIdle, and that within its limit:
+// sd_bus_flush would wait for the connection to be set up first, and on a bus
+// that never answers that is sd-bus's own 90 s.
 
 #include <systemd/sd-bus.h>
 
@@ -30,8 +34,9 @@ class DbusNotificationPoster final : public NotificationPoster {
     ~DbusNotificationPoster() override {
         for (auto& [slot, pending] : pending_) sd_bus_slot_unref(slot);
         if (bus_) {
-            sd_bus_flush(bus_);
-            sd_bus_flush_close_unref(bus_);
+            // What is queued goes out only on a connection that is up.
+            if (sd_bus_is_ready(bus_) > 0) sd_bus_flush(bus_);
+            sd_bus_close_unref(bus_);
         }
     }
 
@@ -68,7 +73,6 @@ class DbusNotificationPoster final : public NotificationPoster {
             return;
         }
         pending_.emplace(slot, std::move(done));
-        sd_bus_flush(bus_);
     }
 
     void Close(std::uint32_t trayId) override {
@@ -76,9 +80,10 @@ class DbusNotificationPoster final : public NotificationPoster {
         // A floating call: nobody waits for its answer.
         sd_bus_call_method_async(bus_, nullptr, kService, kPath, kInterface, "CloseNotification",
                                  nullptr, nullptr, "u", trayId);
-        sd_bus_flush(bus_);
     }
 
+    // Sends what is queued, as far as the connection takes it, and handles
+    // the replies that have come.
     void Poll() override {
         if (!bus_) return;
         while (sd_bus_process(bus_, nullptr) > 0) {

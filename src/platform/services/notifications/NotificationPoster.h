@@ -34,7 +34,8 @@ class NotificationPoster {
     virtual void Post(const DesktopNotification& notification, Done done) = 0;
     // Takes a shown notification away from the tray; best effort.
     virtual void Close(std::uint32_t trayId) = 0;
-    // Handles replies that have arrived; never blocks.
+    // Sends what was handed on and handles the replies that have arrived;
+    // never blocks.
     virtual void Poll() {}
     // Waits up to `limit` for every posted notification's answer.
     virtual void WaitIdle(std::chrono::milliseconds limit) { (void)limit; }
