@@ -421,7 +421,10 @@ void NodeRenderer::ReleaseUnused() {
     tints_.DropUnusedBefore(before);
     text_->ReleaseUnusedBefore(before);
     requests_.DropUnusedBefore(before);
-    if (scratch_ && scratchUsed_ < before) {
+    // A large scratch texture (a screenful, for the cabinet's frame drawn
+    // for the moment on the first frames) goes as soon as it is not used.
+    const bool large = static_cast<std::size_t>(scratchW_) * scratchH_ * 4 > kLeastBudget;
+    if (scratch_ && (scratchUsed_ < before || (large && scratchUsed_ < ticks_ - kTouchTicks))) {
         scratch_.reset();
         scratchW_ = scratchH_ = 0;
     }
