@@ -11,7 +11,8 @@
 //              changes was still), and as the game plays it, after the spin
 //              that lands it
 // The win also reports its first frame against the median of the ten after
-// it (first_x_next). VORNEL_BENCH_FRAMES=1 prints every measured frame.
+// it (first_x_next). VORNEL_BENCH_FRAMES=1 prints every measured frame (and
+// the spin's before the win): its time, its drawing's, and what it drew.
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +25,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "app/GameApp.h"
 #include "core/Game.h"
@@ -65,7 +68,9 @@ void BM_FrameCost(benchmark::State& state) {
     const auto which = static_cast<State>(state.range(0));
     const int width = static_cast<int>(state.range(1));
     const int height = width * 16 / 9;
-    const fs::path dir = fs::temp_directory_path() / ("vornel-bench-cost-" + std::to_string(width));
+    // Of this run alone: several may run at once on a shared machine.
+    const fs::path dir = fs::temp_directory_path() / ("vornel-bench-cost-" + std::to_string(width) +
+                                                      "-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     CommandLine options;
     options.dataDir = dir;
@@ -91,12 +96,15 @@ void BM_FrameCost(benchmark::State& state) {
         // The machine at rest first, as a player's game is before a spin: its
         // spare frames make the pictures ready.
         bool fast = true;
+        double drawMs = 0;  // of the last frame, its drawing alone
         engine.SetRenderer([&](Node& root) {
+            const auto start = Clock::now();
             if (fast) {
                 canvas.RenderIfChanged(root, engine.cameraOrthographicSize());
             } else {
                 canvas.Render(root, engine.cameraOrthographicSize());
             }
+            drawMs = Ms(Clock::now() - start);
         });
         app.RunFrames(120);
         fast = which == State::IdleFast || which == State::Blink;
@@ -123,6 +131,20 @@ void BM_FrameCost(benchmark::State& state) {
             g._paylineWin = {{1, 1, 1}};
             g.StopSpin();
         }
+        // VORNEL_BENCH_FRAMES=1: each measured frame's time and what it drew, on stderr.
+        const char* trace = std::getenv("VORNEL_BENCH_FRAMES");
+        const bool traceFrames = trace != nullptr && std::string(trace) == "1";
+        const auto print = [&](const char* what, long frame, double ms) {
+            const NodeRenderer::FrameStats& st = canvas.renderer().lastFrame();
+            std::fprintf(stderr,
+                         "%s %ld: %.2f ms (drawing %.2f), redrawn %ld px in %d rects, layer %ld px "
+                         "(%d bands by SDL), "
+                         "%d pictures (%d scaled, %d made, %d tinted), blended %ld px, "
+                         "copied %ld px (%ld by our own kernels), layer copied under them %ld px\n",
+                         what, frame, ms, drawMs, st.redrawnPixels, st.damageRects, st.layerPixels,
+                         st.layerBySdl, st.pictures, st.scaled, st.made, st.tints, st.blendedPixels,
+                         st.copiedPixels, st.ownPixels, st.layerCopied);
+        };
         if (which == State::WinAfterSpin) {
             app.Press("Spin Button");
             // Up to the frame the last reel stops in, which starts the win.
@@ -130,17 +152,15 @@ void BM_FrameCost(benchmark::State& state) {
                 const auto start = Clock::now();
                 engine.RunFrame(1.0 / 60.0);
                 first = Ms(Clock::now() - start);
+                if (traceFrames) print("spin frame", i, first);
             }
             if (!g.isRunLineEffect || g._win < 50 * g._bet) {
                 state.SkipWithError("seed 67 no longer lands the x50 win on its first spin");
                 return;
             }
         }
-        // After its spin, the first win frame was drawn above.
+        // After its spin, the first win frame was drawn above (the last spin frame).
         bool firstDone = which == State::WinAfterSpin;
-        // VORNEL_BENCH_FRAMES=1: each measured frame's time and what it drew, on stderr.
-        const char* trace = std::getenv("VORNEL_BENCH_FRAMES");
-        const bool traceFrames = trace != nullptr && std::string(trace) == "1";
         if (firstDone) longest = first;
         for (auto _ : state) {
             const auto start = Clock::now();
@@ -153,16 +173,7 @@ void BM_FrameCost(benchmark::State& state) {
                 next.push_back(ms);
             }
             sum += ms;
-            if (traceFrames) {
-                const NodeRenderer::FrameStats& st = canvas.renderer().lastFrame();
-                std::fprintf(stderr,
-                             "frame %ld: %.2f ms, redrawn %ld px in %d rects, layer %ld px, "
-                             "%d pictures (%d scaled, %d made, %d tinted), blended %ld px, "
-                             "copied %ld px, layer copied under them %ld px\n",
-                             frames, ms, st.redrawnPixels, st.damageRects, st.layerPixels,
-                             st.pictures, st.scaled, st.made, st.tints, st.blendedPixels,
-                             st.copiedPixels, st.layerCopied);
-            }
+            if (traceFrames) print("frame", frames, ms);
             longest = std::max(longest, ms);
             ++frames;
         }

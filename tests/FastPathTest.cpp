@@ -3,7 +3,8 @@
 // over black and by the fast path (only frames that changed, only where they
 // changed, the still part copied from the layer), gives the same pixels at
 // every moment, and changes no pixel outside the rectangles it reports (all a
-// window shows of it); and the digest sees each kind of change.
+// window shows of it); drawn whole by SDL alone, the same pixels as with our
+// own blending; and the digest sees each kind of change.
 
 #include <gtest/gtest.h>
 
@@ -34,12 +35,22 @@ TEST_F(FastPath, DrawsTheSamePixelsAsAFullRedrawAtEveryMoment) {
     GameApp app(testing::QuietGame(dir, 67));
     OffscreenCanvas full(270, 480, app.resources());
     OffscreenCanvas fast(270, 480, app.resources());
+    // Every node, every frame, and all of it by SDL: our own blending and
+    // copies give SDL's pixels (the fast path mixes both: the still layer is
+    // SDL's).
+    OffscreenCanvas bySdl(270, 480, app.resources());
     full.renderer().SetLayered(false);  // every node, every frame
+    bySdl.renderer().SetLayered(false);
+    bySdl.renderer().DrawInto(nullptr);
     Engine& engine = app.engine();
-    int skipped = 0, layered = 0, partial = 0, underSolid = 0;
+    int skipped = 0, layered = 0, partial = 0, underSolid = 0, staged = 0;
+    long own = 0;
     std::vector<std::uint32_t> shown;  // what a window showing only the areas drawn would show
     engine.SetRenderer([&](Node& root) {
         full.Render(root, engine.cameraOrthographicSize());
+        bySdl.Render(root, engine.cameraOrthographicSize());
+        own += full.renderer().lastFrame().ownPixels;
+        EXPECT_EQ(bySdl.renderer().lastFrame().ownPixels, 0);
         if (!fast.RenderIfChanged(root, engine.cameraOrthographicSize())) {
             ++skipped;
             return;
@@ -48,6 +59,7 @@ TEST_F(FastPath, DrawsTheSamePixelsAsAFullRedrawAtEveryMoment) {
         if (st.stillUnits > 0) ++layered;
         if (st.damageRects > 0) ++partial;
         if (st.stillUnits > 0 && st.layerCopied < st.redrawnPixels) ++underSolid;
+        if (st.layerDraws > 0 && st.layerBySdl == 0) ++staged;
         const std::vector<std::uint32_t> now = fast.Pixels();
         if (fast.renderer().lastDrawnWhole() || shown.empty()) {
             shown = now;
@@ -76,6 +88,7 @@ TEST_F(FastPath, DrawsTheSamePixelsAsAFullRedrawAtEveryMoment) {
         app.Step(1.0 / 60.0);
         // Every frame: a pixel left behind stays until something covers it;
         // and a frame changes no pixel outside the areas it says it drew.
+        ASSERT_EQ(full.Pixels(), bySdl.Pixels()) << "frame " << frame << ", drawn by SDL alone";
         ASSERT_EQ(full.Pixels(), fast.Pixels()) << "frame " << frame;
         ASSERT_EQ(shown, fast.Pixels()) << "frame " << frame << ", shown where it changed";
     }
@@ -85,6 +98,8 @@ TEST_F(FastPath, DrawsTheSamePixelsAsAFullRedrawAtEveryMoment) {
     EXPECT_GT(layered, 100) << "mostly over the still layer";
     EXPECT_GT(partial, 100) << "and only where they changed";
     EXPECT_GT(underSolid, 50) << "the layer not copied under the reel panels";
+    EXPECT_GT(own, 270 * 480 * 100) << "our own kernels drew most pictures";
+    EXPECT_GT(staged, 5) << "and the layer, texts and all";
 }
 
 TEST(FrameSignatureTest, SeesEveryKindOfChangeAndNothingElse) {

@@ -35,10 +35,11 @@ bool Near(Pixel p, int r, int g, int b) {
     return std::abs(p.r - r) <= 2 && std::abs(p.g - g) <= 2 && std::abs(p.b - b) <= 2;
 }
 
-// A picture is scaled while drawing the first time it is seen at a size, and
-// made at that size once seen again: pixel checks look at both frames.
-constexpr const char* kFrames[] = {"first frame: scaled while drawing",
-                                   "second frame: made at its size"};
+// A picture seen at a new size is made for the moment while drawing, and
+// kept at that size once drawn again: pixel checks look at both, each frame
+// drawn whole (RenderWhole).
+constexpr const char* kFrames[] = {"first frame: made for the moment",
+                                   "second frame: made to keep at its size"};
 
 class NodeRendererTest : public ::testing::Test {
   protected:
@@ -113,6 +114,11 @@ class NodeRendererTest : public ::testing::Test {
         return n;
     }
     void Render() { canvas->Render(root, 50.0f); }
+    // Every node drawn again, changed or not.
+    void RenderWhole() {
+        canvas->renderer().InvalidateFrame();
+        Render();
+    }
     Pixel At(int x, int y) const { return canvas->At(x, y); }
     int Count(const std::function<bool(Pixel)>& match, IntRect area = {0, 0, 100, 100}) const {
         int n = 0;
@@ -120,6 +126,15 @@ class NodeRendererTest : public ::testing::Test {
             for (int x = area.x; x < area.x + area.w; ++x) n += match(At(x, y)) ? 1 : 0;
         }
         return n;
+    }
+
+    // What the canvas's renderer holds in the cache of that name.
+    CacheStats Held(const std::string& name) const {
+        for (const CacheStats& c : canvas->renderer().Caches()) {
+            if (c.name == name) return c;
+        }
+        ADD_FAILURE() << "no cache " << name;
+        return {};
     }
 
     fs::path dir;
@@ -190,9 +205,13 @@ TEST_F(NodeRendererTest, NineSliceCornersKeepTheirSizeWhereSimpleStretches) {
     sliced.image.emplace();
     sliced.image->sprite = catalog.LoadSprite("Images/nine");
     sliced.image->drawMode = DrawMode::Sliced;
+    std::vector<std::uint32_t> first;
     for (const char* frame : kFrames) {
         SCOPED_TRACE(frame);
-        Render();
+        RenderWhole();
+        // Made for the moment, it has the pixels of the copy kept later.
+        if (first.empty()) first = canvas->Pixels();
+        EXPECT_EQ(canvas->Pixels(), first);
         for (const auto& [x, y] :
              std::vector<std::pair<int, int>>{{30, 35}, {32, 37}, {69, 64}, {67, 62}}) {
             EXPECT_TRUE(Near(At(x, y), 255, 0, 0))
@@ -204,12 +223,29 @@ TEST_F(NodeRendererTest, NineSliceCornersKeepTheirSizeWhereSimpleStretches) {
         EXPECT_TRUE(Near(At(66, 64), 0, 255, 0)) << At(66, 64);
         EXPECT_TRUE(Near(At(50, 50), 0, 0, 255)) << At(50, 50);
         EXPECT_EQ(canvas->renderer().lastFrame().scaled, frame == kFrames[0] ? 1 : 0);
+        EXPECT_FALSE(canvas->renderer().provisional()) << "nothing to draw again";
     }
 
     // The same picture stretched: its corners grow with it, which the checks above would see.
     sliced.image->drawMode = DrawMode::Simple;
     Render();
     EXPECT_TRUE(Near(At(34, 39), 255, 0, 0)) << At(34, 39);
+}
+
+// Drawn once at a size and left there (a part that stopped growing, the
+// machine at rest), a picture is kept at that size on the spare frames that
+// follow: the next time it is drawn, it is copied from there.
+TEST_F(NodeRendererTest, APictureLeftOnScreenIsKeptAtItsSizeOnASpareFrame) {
+    Node& sliced = Add(root, {0, 0}, {40, 30});
+    sliced.image.emplace();
+    sliced.image->sprite = catalog.LoadSprite("Images/nine");
+    sliced.image->drawMode = DrawMode::Sliced;
+    ASSERT_TRUE(canvas->RenderIfChanged(root, 50.0f));
+    ASSERT_EQ(canvas->renderer().lastFrame().scaled, 1);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(canvas->RenderIfChanged(root, 50.0f)) << "spare";
+    RenderWhole();
+    EXPECT_EQ(canvas->renderer().lastFrame().scaled, 0) << "made on a spare frame";
+    EXPECT_EQ(canvas->renderer().lastFrame().made, 0) << "before this frame";
 }
 
 TEST_F(NodeRendererTest, TiledPicturesRepeatAtTheirOwnSizeFromTheBottomLeft) {
@@ -219,7 +255,7 @@ TEST_F(NodeRendererTest, TiledPicturesRepeatAtTheirOwnSizeFromTheBottomLeft) {
     tiled.image->drawMode = DrawMode::Tiled;
     for (const char* frame : kFrames) {
         SCOPED_TRACE(frame);
-        Render();
+        RenderWhole();
         // Bottom row of pixels is the picture's bottom row: red at every 4th pixel.
         for (int x : {45, 49, 53}) EXPECT_TRUE(Near(At(x, 51), 255, 0, 0)) << x << " " << At(x, 51);
         for (int x : {46, 48, 52, 54}) EXPECT_TRUE(Near(At(x, 51), 0, 0, 255)) << x;
@@ -276,7 +312,7 @@ TEST_F(NodeRendererTest, ButtonsShowTheirStateByTintOrBySwappedPicture) {
     for (const char* frame : kFrames) {
         SCOPED_TRACE(frame);
         button.button->pressed = true;
-        Render();
+        RenderWhole();
         EXPECT_TRUE(Near(At(50, 50), 0, 0, 255)) << "the nine-patch's centre " << At(50, 50);
         EXPECT_TRUE(Near(At(40, 40), 255, 0, 0)) << "and its corner " << At(40, 40);
         button.button->pressed = false;
@@ -404,9 +440,9 @@ TEST_F(NodeRendererTest, UnchangedTextIsNotDrawnAgainAndChangingTextStaysBounded
 }
 
 // Drawn by its tiles (transparent ones skipped, opaque ones copied, the rest
-// blended), tinted or faded from a copy with the colour in its pixels: the
-// same pixels as blending the whole picture "over" what is below, partial
-// tiles, the canvas edge and a mask's clip included.
+// blended), tinted or faded with the colour applied on the way: the same
+// pixels as blending the whole picture "over" what is below, partial tiles,
+// the canvas edge and a mask's clip included, and exactly SDL's.
 TEST_F(NodeRendererTest, PicturesDrawnByTheirTilesMatchBlendingTheWholePicture) {
     // 70 x 45: a transparent band, an opaque one, then alpha rising to the right.
     constexpr int kW = 70, kH = 45;
@@ -448,12 +484,18 @@ TEST_F(NodeRendererTest, PicturesDrawnByTheirTilesMatchBlendingTheWholePicture) 
         {"clipped by a mask", {5, 3}, {33, 21}, {1, 1, 1, 0.8f}},
     };
     const auto byte = [](float v) { return static_cast<int>(std::lround(v * 255.0f)); };
+    // The same drawn by SDL alone: our own kernels give its pixels exactly.
+    OffscreenCanvas bySdl(100, 100, catalog);
+    bySdl.renderer().DrawInto(nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         picture.localPosition = {c.at.x, c.at.y, 0};
         picture.image->color = c.color;
         window.size = c.windowSize;
         Render();
+        bySdl.Render(root, 50.0f);
+        EXPECT_EQ(canvas->Pixels(), bySdl.Pixels()) << "drawn by SDL alone";
+        EXPECT_GT(canvas->renderer().lastFrame().ownPixels, 0);
         // Edges rounded to the pixel, y up.
         const int left = static_cast<int>(std::lround(50.0f + c.at.x - kW / 2.0f));
         const int top = static_cast<int>(std::lround(50.0f - c.at.y - kH / 2.0f));
@@ -608,6 +650,85 @@ TEST_F(NodeRendererTest, ASolidBlockHidesTheLayerOnlyWhileItsPictureIsDrawnTheSa
         panel.image->color = c.color;
         for (int i = 0; i < 12; ++i) frame(std::string(c.what) + ", frame " + std::to_string(i));
     }
+}
+
+// Gone from the screen (a popup closed, a title faded), a picture's copies
+// are released once kReleaseTicks frames went by without drawing them, the
+// frames that drew nothing included; shown again, it is made again with the
+// same pixels as a renderer that never released anything.
+TEST_F(NodeRendererTest, APictureNoLongerDrawnIsReleasedAfterAWhileAndComesBackTheSame) {
+    Solid(root, {0, 0}, {100, 100}, {0.1f, 0.2f, 0.3f, 1});
+    Node& shown = Add(root, {0, 0}, {100, 100});
+    Node& framed = Add(shown, {-15, 10}, {40, 30});  // made at its size
+    framed.image.emplace();
+    framed.image->sprite = catalog.LoadSprite("Images/nine");
+    framed.image->drawMode = DrawMode::Sliced;
+    Node& tinted = Add(shown, {25, -20}, {18, 18});  // made, and a tinted copy of that
+    tinted.image.emplace();
+    tinted.image->sprite = catalog.LoadSprite("Images/nine");
+    tinted.image->color = {1, 0.5f, 0.25f, 1};
+    Text(shown, {0, 35}, {80, 20}, "12", 14, {1, 1, 1, 1});
+    OffscreenCanvas keeper(100, 100, catalog);  // draws every frame: releases nothing
+    keeper.renderer().SetLayered(false);
+    const auto frames = [&](int n, const std::string& when) {
+        for (int i = 0; i < n; ++i) {
+            Render();
+            keeper.Render(root, 50.0f);
+            ASSERT_EQ(canvas->Pixels(), keeper.Pixels()) << when << ", frame " << i;
+        }
+    };
+    frames(4, "shown");
+    // Sizes that stay on screen are kept on spare frames. (The colour is
+    // applied as the kernels draw: no tinted copy is made here.)
+    const auto spare = [&] {
+        for (int i = 0; i < 4; ++i) canvas->RenderIfChanged(root, 50.0f);
+    };
+    spare();
+    const std::vector<std::uint32_t> before = canvas->Pixels();
+    for (const char* name : {"fitted", "texts"}) {
+        EXPECT_GT(Held(name).entries, 0u) << name;
+    }
+
+    shown.active = false;
+    Render();
+    // Nothing changes from here: skipped frames, which count all the same.
+    for (std::int64_t i = 0; i < NodeRenderer::kReleaseTicks - 40; ++i) {
+        canvas->RenderIfChanged(root, 50.0f);
+    }
+    EXPECT_GT(Held("fitted").entries, 0u) << "not yet";
+    for (int i = 0; i < 80; ++i) canvas->RenderIfChanged(root, 50.0f);
+    for (const char* name : {"decoded", "fitted", "tinted", "texts"}) {
+        EXPECT_EQ(Held(name).entries, 0u) << name;
+        EXPECT_EQ(Held(name).bytes, 0u) << name;
+    }
+
+    shown.active = true;
+    keeper.Render(root, 50.0f);  // it saw the tree without them too
+    frames(4, "shown again");
+    spare();
+    EXPECT_EQ(canvas->Pixels(), before);
+    EXPECT_GT(Held("fitted").entries, 0u) << "made again";
+}
+
+// What the still layer shows is on screen though nothing draws it: its
+// pictures stay, and drawing them again (moved, or over a repaired layer)
+// needs no new copy.
+TEST_F(NodeRendererTest, PicturesTheStillLayerShowsStayWhileNothingDrawsThem) {
+    Solid(root, {0, 0}, {100, 100}, {0.1f, 0.2f, 0.3f, 1});
+    Node& framed = Add(root, {-15, 10}, {40, 30});
+    framed.image.emplace();
+    framed.image->sprite = catalog.LoadSprite("Images/nine");
+    framed.image->drawMode = DrawMode::Sliced;
+    for (int i = 0; i < 20; ++i) canvas->RenderIfChanged(root, 50.0f);
+    ASSERT_GT(canvas->renderer().lastFrame().stillUnits, 0) << "it is in the layer";
+    for (std::int64_t i = 0; i < 2 * NodeRenderer::kReleaseTicks; ++i) {
+        canvas->RenderIfChanged(root, 50.0f);
+    }
+    EXPECT_EQ(Held("fitted").entries, 1u);
+    framed.localPosition.x += 1;
+    ASSERT_TRUE(canvas->RenderIfChanged(root, 50.0f));
+    EXPECT_EQ(canvas->renderer().lastFrame().scaled, 0);
+    EXPECT_EQ(canvas->renderer().lastFrame().made, 0);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
+
+#include <sys/resource.h>
 
 #include "app/Autoplay.h"
 #include "app/FrameIntervals.h"
@@ -25,6 +28,28 @@ constexpr const char* kTitle = "Vornel Slots";
 
 int Pixels(float v) {
     return static_cast<int>(std::lround(v));
+}
+
+double MiB(std::size_t bytes) {
+    return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+// The process's peak resident memory, and what each of the renderer's caches
+// holds at the end and held at most, against its budget.
+void PrintMemory(const std::vector<CacheStats>& caches) {
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) == 0) {
+        // Linux counts it in KiB.
+        std::printf("peak resident memory %.1f MiB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+    }
+    std::printf("%-9s %9s %9s %9s %8s %9s\n", "cache", "now MiB", "peak MiB", "budget", "entries",
+                "evictions");
+    for (const CacheStats& c : caches) {
+        char budget[32] = "-";
+        if (c.budget != 0) std::snprintf(budget, sizeof budget, "%.1f", MiB(c.budget));
+        std::printf("%-9s %9.1f %9.1f %9s %8zu %9zu\n", c.name.c_str(), MiB(c.bytes), MiB(c.peak),
+                    budget, c.entries, c.evictions);
+    }
 }
 
 }  // namespace
@@ -111,6 +136,7 @@ int WindowRunner::Run(GameApp& app) {
             "frames %lld (%d drawn), frame to frame: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
             static_cast<long long>(intervals.count()), drawn, intervals.Quantile(0.5),
             intervals.Quantile(0.99), intervals.longest());
+        PrintMemory(window.caches());
     }
     return saved ? 0 : 1;
 }

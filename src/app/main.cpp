@@ -13,7 +13,19 @@
 #include "platform/settings/Settings.h"
 #include "platform/store/DataDirLock.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // Pictures are large blocks that come and go as the renderer's caches
+    // make and release them. Each is mapped on its own and given back when it
+    // is freed: by default glibc raises this threshold after the first one is
+    // freed, and keeps the later ones in a heap whose freed middle stays
+    // resident.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     vornel::CommandLine options;
     if (auto code = vornel::CommandLine::Parse(argc, argv, options)) return *code;
     try {

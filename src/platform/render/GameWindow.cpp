@@ -93,8 +93,14 @@ void GameWindow::UseResources(const ResourceCatalog& catalog, PictureSource* pic
     // The software renderer draws into the window's surface, which keeps its
     // pixels from one present to the next: frames draw only what changed.
     SDL_RendererInfo info{};
-    impl_->nodes->SetTargetKeepsPixels(SDL_GetRendererInfo(impl_->renderer.get(), &info) == 0 &&
-                                       std::string_view(info.name) == "software");
+    const bool software = SDL_GetRendererInfo(impl_->renderer.get(), &info) == 0 &&
+                          std::string_view(info.name) == "software";
+    impl_->nodes->SetTargetKeepsPixels(software);
+    // The same surface, where the renderer draws its own pictures itself.
+    if (software) {
+        impl_->nodes->DrawInto(
+            [window = impl_->window.get()] { return SDL_GetWindowSurface(window); });
+    }
     // The icon with the frame after the first, which does not show it.
     impl_->iconFrom = &catalog;
 }
@@ -119,6 +125,10 @@ ScreenMapping GameWindow::Mapping(float orthographicSize) const {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(impl_->renderer.get(), &w, &h);
     return ScreenMapping::Fit(w, h, impl_->aspect, orthographicSize);
+}
+
+std::vector<CacheStats> GameWindow::caches() const {
+    return impl_->nodes ? impl_->nodes->Caches() : std::vector<CacheStats>{};
 }
 
 bool GameWindow::lastFrameSkipped() const {

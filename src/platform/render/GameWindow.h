@@ -11,10 +11,12 @@
 #include <string>
 #include <utility>
 #include <string_view>
+#include <vector>
 
 #include "platform/engine/Geometry.h"
 #include "platform/engine/Math.h"
 #include "platform/input/PadEvent.h"
+#include "platform/render/LruCache.h"
 
 namespace vornel {
 
@@ -89,6 +91,8 @@ class GameWindow {
     bool vsync() const;
     // Where design space lands on the window now.
     ScreenMapping Mapping(float orthographicSize) const;
+    // What the renderer's caches of pictures and texts hold (none before UseResources).
+    std::vector<CacheStats> caches() const;
 
     WindowEvents events;
 

@@ -28,8 +28,10 @@ OffscreenCanvas::OffscreenCanvas(int width, int height, const ResourceCatalog& c
                                  SDL_GetError());
     }
     impl_->nodes = std::make_unique<NodeRenderer>(impl_->renderer.get(), catalog);
-    // The surface is ours: it shows the last frame until the next one.
+    // The surface is ours: it shows the last frame until the next one, and
+    // the renderer may draw into it itself.
     impl_->nodes->SetTargetKeepsPixels(true);
+    impl_->nodes->DrawInto([target = impl_->target.get()] { return target; });
 }
 
 OffscreenCanvas::~OffscreenCanvas() {

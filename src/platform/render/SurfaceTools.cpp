@@ -2,7 +2,7 @@
 
 #include <libdeflate.h>
 #include <png.h>
-#if defined(__SSE2__)
+#if defined(__SSE2__) || defined(__x86_64__) || defined(__i386__)
 #include <emmintrin.h>
 #endif
 
@@ -19,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/render/Blend.h"
 #include "platform/resources/ResourceCatalog.h"
 
 namespace vornel::surface {
@@ -485,6 +486,100 @@ PixelImage ToPixels(const SDL_Surface& argb) {
     return image;
 }
 
+namespace {
+
+// n / d for the sums Halve divides (n <= 255 * 1020 + 510, 1 <= d <= 1020)
+// as a multiplication: (n * ceil(2^28 / d)) >> 28 is exactly the quotient
+// there (the error, under n / 2^28, never reaches the next integer), so a
+// picture is halved without three divisions a pixel, four pixels at a time.
+struct Reciprocals {
+    std::array<std::uint32_t, 4 * 255 + 1> of{};
+    Reciprocals() {
+        for (std::uint32_t d = 1; d < of.size(); ++d) of[d] = ((1u << 28u) + d - 1) / d;
+    }
+};
+const Reciprocals kReciprocals;
+
+inline Uint32 Quotient(Uint32 n, Uint32 d) {
+    return static_cast<Uint32>((std::uint64_t{n} * kReciprocals.of[d]) >> 28u);
+}
+
+// One pixel of the halving from its 2 x 2 block.
+inline Uint32 HalvePixel(Uint32 p0, Uint32 p1, Uint32 p2, Uint32 p3) {
+    const Uint32 a0 = A(p0), a1 = A(p1), a2 = A(p2), a3 = A(p3);
+    const Uint32 sa = a0 + a1 + a2 + a3;
+    if (sa == 0) {
+        // Keep the colour: a later bleed or filter may still look at it.
+        const auto plain = [&](unsigned shift) {
+            return (((p0 >> shift) & 255u) + ((p1 >> shift) & 255u) + ((p2 >> shift) & 255u) +
+                    ((p3 >> shift) & 255u)) /
+                   4;
+        };
+        return Pack(0, plain(16), plain(8), plain(0));
+    }
+    const auto mean = [&](unsigned shift) {
+        return Quotient(((p0 >> shift) & 255u) * a0 + ((p1 >> shift) & 255u) * a1 +
+                            ((p2 >> shift) & 255u) * a2 + ((p3 >> shift) & 255u) * a3 + sa / 2,
+                        sa);
+    };
+    return Pack((sa + 2) / 4, mean(16), mean(8), mean(0));
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels of the halving from eight of each row (SSE2).
+inline __m128i HalveFour(const Uint32* r0, const Uint32* r1) {
+    const auto evens = [](__m128i lo, __m128i hi) {
+        return _mm_castps_si128(
+            _mm_shuffle_ps(_mm_castsi128_ps(lo), _mm_castsi128_ps(hi), _MM_SHUFFLE(2, 0, 2, 0)));
+    };
+    const auto odds = [](__m128i lo, __m128i hi) {
+        return _mm_castps_si128(
+            _mm_shuffle_ps(_mm_castsi128_ps(lo), _mm_castsi128_ps(hi), _MM_SHUFFLE(3, 1, 3, 1)));
+    };
+    const __m128i t0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0));
+    const __m128i t1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 4));
+    const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1));
+    const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 4));
+    const __m128i p[4] = {evens(t0, t1), odds(t0, t1), evens(b0, b1), odds(b0, b1)};
+    const __m128i byte = _mm_set1_epi32(255);
+    __m128i a[4], sa = _mm_setzero_si128();
+    for (int i = 0; i < 4; ++i) {
+        a[i] = _mm_srli_epi32(p[i], 24);
+        sa = _mm_add_epi32(sa, a[i]);
+    }
+    alignas(16) Uint32 sums[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(sums), sa);
+    const __m128i recip = _mm_set_epi32(
+        static_cast<int>(kReciprocals.of[sums[3]]), static_cast<int>(kReciprocals.of[sums[2]]),
+        static_cast<int>(kReciprocals.of[sums[1]]), static_cast<int>(kReciprocals.of[sums[0]]));
+    const __m128i half = _mm_srli_epi32(sa, 1);
+    __m128i out = _mm_slli_epi32(_mm_srli_epi32(_mm_add_epi32(sa, _mm_set1_epi32(2)), 2), 24);
+    __m128i plain = _mm_setzero_si128();
+    for (const int shift : {16, 8, 0}) {
+        __m128i weighted = half, sum = _mm_setzero_si128();
+        for (int i = 0; i < 4; ++i) {
+            const __m128i c = _mm_and_si128(_mm_srli_epi32(p[i], shift), byte);
+            // Both under 256 in the low half of each lane: the product is exact.
+            weighted = _mm_add_epi32(weighted, _mm_mullo_epi16(c, a[i]));
+            sum = _mm_add_epi32(sum, c);
+        }
+        // 32 x 32 -> 64 bits for lanes 0 and 2, then 1 and 3; >> 28.
+        const __m128i even = _mm_srli_epi64(_mm_mul_epu32(weighted, recip), 28);
+        const __m128i odd = _mm_srli_epi64(
+            _mm_mul_epu32(_mm_srli_epi64(weighted, 32), _mm_srli_epi64(recip, 32)), 28);
+        const __m128i mean =
+            _mm_or_si128(_mm_and_si128(even, _mm_set_epi32(0, -1, 0, -1)), _mm_slli_epi64(odd, 32));
+        out = _mm_or_si128(out, _mm_slli_epi32(mean, shift));
+        plain = _mm_or_si128(plain, _mm_slli_epi32(_mm_srli_epi32(sum, 2), shift));
+    }
+    // Where the block is wholly transparent: its plain average, alpha 0.
+    const __m128i clear = _mm_cmpeq_epi32(sa, _mm_setzero_si128());
+    return _mm_or_si128(_mm_and_si128(clear, plain), _mm_andnot_si128(clear, out));
+}
+#endif
+
+}  // namespace
+
 sdl::SurfacePtr LoadHalved(const std::string& file, int halvings, std::string& error) {
     sdl::SurfacePtr pixels = LoadPicture(file, error);
     for (int i = 0; pixels && i < halvings; ++i) pixels = Halve(*pixels);
@@ -495,40 +590,23 @@ sdl::SurfacePtr Halve(const SDL_Surface& src) {
     const int w = (src.w + 1) / 2, h = (src.h + 1) / 2;
     sdl::SurfacePtr out = Create(w, h);
     if (!out) return nullptr;
+    // Whole blocks a vector at a time; the last column of an odd width
+    // repeats the source's last pixel.
+    const int whole = src.w / 2;
     for (int y = 0; y < h; ++y) {
         const Uint32* r0 = Row(src, std::min(2 * y, src.h - 1));
         const Uint32* r1 = Row(src, std::min(2 * y + 1, src.h - 1));
         Uint32* dst = Row(*out, y);
-        for (int x = 0; x < w; ++x) {
-            const int x0 = std::min(2 * x, src.w - 1), x1 = std::min(2 * x + 1, src.w - 1);
-            const std::array<Uint32, 4> px{r0[x0], r0[x1], r1[x0], r1[x1]};
-            if ((px[0] & px[1] & px[2] & px[3]) >> 24u == 255u) {
-                // All four opaque, as most are: (255 s + 510) / 1020 is
-                // (s + 2) / 4, for red and blue side by side in one word (their
-                // sums stay under 16 bits), then green.
-                const Uint32 redBlue = (px[0] & 0xff00ffu) + (px[1] & 0xff00ffu) +
-                                       (px[2] & 0xff00ffu) + (px[3] & 0xff00ffu) + 0x20002u;
-                const Uint32 green = (px[0] & 0xff00u) + (px[1] & 0xff00u) + (px[2] & 0xff00u) +
-                                     (px[3] & 0xff00u) + 0x200u;
-                dst[x] = 0xff000000u | ((redBlue >> 2u) & 0xff00ffu) | ((green >> 2u) & 0xff00u);
-                continue;
-            }
-            Uint32 sa = 0, sr = 0, sg = 0, sb = 0;
-            for (Uint32 p : px) {
-                sa += A(p);
-                sr += R(p) * A(p);
-                sg += G(p) * A(p);
-                sb += B(p) * A(p);
-            }
-            if (sa == 0) {
-                // Keep the colour: a later bleed or filter may still look at it.
-                Uint32 cr = 0, cg = 0, cb = 0;
-                for (Uint32 p : px) cr += R(p), cg += G(p), cb += B(p);
-                dst[x] = Pack(0, cr / 4, cg / 4, cb / 4);
-            } else {
-                dst[x] =
-                    Pack((sa + 2) / 4, (sr + sa / 2) / sa, (sg + sa / 2) / sa, (sb + sa / 2) / sa);
-            }
+        int x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+        for (; x + 4 <= whole; x += 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x),
+                             HalveFour(r0 + 2 * x, r1 + 2 * x));
+        }
+#endif
+        for (; x < w; ++x) {
+            const int x0 = 2 * x, x1 = std::min(2 * x + 1, src.w - 1);
+            dst[x] = HalvePixel(r0[x0], r0[x1], r1[x0], r1[x1]);
         }
     }
     return out;
@@ -537,23 +615,62 @@ sdl::SurfacePtr Halve(const SDL_Surface& src) {
 sdl::SurfacePtr Resize(const SDL_Surface& source, int width, int height) {
     width = std::max(width, 1);
     height = std::max(height, 1);
+    sdl::SurfacePtr out = Create(width, height);
+    if (!out || !ResizeInto(*out, {0, 0, width, height}, source)) return nullptr;
+    return out;
+}
+
+bool ResizeInto(SDL_Surface& target, const SDL_Rect& area, const SDL_Surface& source) {
+    if (area.w <= 0 || area.h <= 0 || area.x < 0 || area.y < 0 || area.x + area.w > target.w ||
+        area.y + area.h > target.h) {
+        return false;
+    }
     sdl::SurfacePtr halved;
     const SDL_Surface* current = &source;
-    while (current->w >= 2 * width && current->h >= 2 * height) {
+    while (current->w >= 2 * area.w && current->h >= 2 * area.h) {
         halved = Halve(*current);
-        if (!halved) return nullptr;
+        if (!halved) return false;
         current = halved.get();
     }
-    if (current->w == width && current->h == height) {
-        return sdl::SurfacePtr(SDL_DuplicateSurface(const_cast<SDL_Surface*>(current)));
+    if (current->w == area.w && current->h == area.h) {
+        Copy(target, *current, area.x, area.y);
+        return true;
     }
-    sdl::SurfacePtr out = Create(width, height);
-    if (!out) return nullptr;
-    if (SDL_SoftStretchLinear(const_cast<SDL_Surface*>(current), nullptr, out.get(), nullptr) !=
-        0) {
-        return nullptr;
+    // The scale depends on the rectangles' sizes only: the same pixels as
+    // interpolating into a surface of the area's size and copying that (by
+    // our own kernels, into a view of the area).
+    if (target.format->BytesPerPixel == 4) {
+        sdl::SurfacePtr view(SDL_CreateRGBSurfaceWithFormatFrom(
+            static_cast<Uint8*>(target.pixels) + area.y * target.pitch + area.x * 4, area.w, area.h,
+            32, target.pitch, target.format->format));
+        if (view && StretchLinear(*current, *view)) return true;
     }
-    return out;
+    return SDL_SoftStretchLinear(const_cast<SDL_Surface*>(current), nullptr, &target, &area) == 0;
+}
+
+SDL_Texture* ReadableTexture(SDL_Renderer* renderer, const SDL_Surface& pixels) {
+    if (pixels.format->format == SDL_PIXELFORMAT_ARGB8888) {
+        SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                                 SDL_TEXTUREACCESS_STREAMING, pixels.w, pixels.h);
+        if (texture != nullptr &&
+            SDL_UpdateTexture(texture, nullptr, pixels.pixels, pixels.pitch) == 0) {
+            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+            return texture;
+        }
+        if (texture != nullptr) SDL_DestroyTexture(texture);
+    }
+    return SDL_CreateTextureFromSurface(renderer, const_cast<SDL_Surface*>(&pixels));
+}
+
+bool StretchLinear(const SDL_Surface& source, SDL_Surface& target) {
+    if (source.format->format == SDL_PIXELFORMAT_ARGB8888 &&
+        target.format->format == SDL_PIXELFORMAT_ARGB8888 &&
+        blend::StretchLinear(
+            {static_cast<const std::uint32_t*>(source.pixels), source.pitch}, source.w, source.h,
+            {static_cast<std::uint32_t*>(target.pixels), target.pitch}, target.w, target.h)) {
+        return true;
+    }
+    return SDL_SoftStretchLinear(const_cast<SDL_Surface*>(&source), nullptr, &target, nullptr) == 0;
 }
 
 sdl::SurfacePtr Crop(const SDL_Surface& source, const SDL_Rect& area) {
@@ -623,10 +740,11 @@ TileCoverage MeasureCoverage(const SDL_Surface& s, int tile) {
     for (int y = 0; y < s.h; ++y) {
         const Uint32* row = Row(s, y);
         const std::size_t base = static_cast<std::size_t>(y / tile) * c.cols;
+        // Each tile's span of the row at once: any alpha set, every alpha full.
         for (int col = 0; col < c.cols; ++col) {
-            // The alphas of the tile's span of this row, or-ed and and-ed.
+            const int x0 = col * tile, x1 = std::min(x0 + tile, s.w);
             Uint32 any = 0, all = 0xffffffffu;
-            for (int x = col * tile, end = std::min(x + tile, s.w); x < end; ++x) {
+            for (int x = x0; x < x1; ++x) {
                 any |= row[x];
                 all &= row[x];
             }

@@ -41,6 +41,19 @@ sdl::SurfacePtr Halve(const SDL_Surface& source);
 // Exactly `width` x `height`: halved while at least twice too large, then
 // interpolated.
 sdl::SurfacePtr Resize(const SDL_Surface& source, int width, int height);
+// The same into `area` of `target` (its pixels there replaced): no surface of
+// that size in between. False when `area` is empty or not inside `target`.
+bool ResizeInto(SDL_Surface& target, const SDL_Rect& area, const SDL_Surface& source);
+
+// All of `source` stretched into all of `target` as SDL_SoftStretchLinear
+// does (the same pixels, by our own kernels where both are ARGB8888); false
+// when it cannot.
+bool StretchLinear(const SDL_Surface& source, SDL_Surface& target);
+
+// A texture of `pixels` for `renderer` whose pixels can be read back: a
+// streaming one (a software renderer's is a surface it hands out without a
+// copy); else as SDL_CreateTextureFromSurface makes it. Blended by default.
+SDL_Texture* ReadableTexture(SDL_Renderer* renderer, const SDL_Surface& pixels);
 
 // A copy of the `area` of `source`.
 sdl::SurfacePtr Crop(const SDL_Surface& source, const SDL_Rect& area);

@@ -223,7 +223,7 @@ TextRenderer::Fonts* TextRenderer::OpenFonts(const FontFiles& files, int pixels)
         fonts->emoji = emoji_.get();
         fonts->emojiScale = static_cast<float>(fonts->height) / emojiHeight_;
     }
-    return fontSets_.Insert(key, std::move(fonts)).get();
+    return fontSets_.Insert(key, std::move(fonts))->get();
 }
 
 TextRenderer::Layout TextRenderer::LayoutText(const std::string& markup, Fonts& fonts,
@@ -390,7 +390,7 @@ const TextRenderer::Block* TextRenderer::GetBlock(const FontFiles& files, const 
                 }
             }
         }
-        block.texture.reset(SDL_CreateTextureFromSurface(renderer_, canvas.get()));
+        block.texture.reset(surface::ReadableTexture(renderer_, *canvas));
         if (block.texture) {
             SDL_SetTextureBlendMode(block.texture.get(), SDL_BLENDMODE_BLEND);
             block.width = canvas->w;
@@ -400,7 +400,11 @@ const TextRenderer::Block* TextRenderer::GetBlock(const FontFiles& files, const 
     // Cost in bytes of the texture, so a few very large texts cannot fill memory.
     const auto bytes =
         static_cast<std::size_t>(block.width) * static_cast<std::size_t>(block.height) * 4;
-    return &blocks_.Insert(key, std::move(block), bytes);
+    if (!blocks_.Fits(bytes)) {
+        uncached_ = std::move(block);
+        return &uncached_;
+    }
+    return blocks_.Insert(key, std::move(block), bytes);
 }
 
 int TextRenderer::DrawnFontSize(const TextPart& text, const IntRect& rect, bool wraps,
@@ -517,7 +521,7 @@ IntRect TextRenderer::Extent(const TextPart& text, const OutlinePart* outline,
 }
 
 void TextRenderer::Draw(const TextPart& text, const OutlinePart* outline, const IntRect& rect,
-                        bool wraps, float unitPixels, Vec2 outlineOffset) {
+                        bool wraps, float unitPixels, Vec2 outlineOffset, const Put* put) {
     if (text.text.empty() || text.color.a <= 0.0f) return;
     const auto files = catalog_.FindFont(text.font);
     if (!files) return;
@@ -542,14 +546,20 @@ void TextRenderer::Draw(const TextPart& text, const OutlinePart* outline, const 
             SDL_Rect at = dst;
             at.x += static_cast<int>(std::lround(outlineOffset.x));
             at.y += static_cast<int>(std::lround(outlineOffset.y));
-            SDL_SetTextureAlphaMod(shadow->texture.get(), alpha(outline->color.a * text.color.a));
-            SDL_RenderCopy(renderer_, shadow->texture.get(), nullptr, &at);
+            const Uint8 a = alpha(outline->color.a * text.color.a);
+            if (put == nullptr || !(*put)(shadow->texture.get(), at, a)) {
+                SDL_SetTextureAlphaMod(shadow->texture.get(), a);
+                SDL_RenderCopy(renderer_, shadow->texture.get(), nullptr, &at);
+            }
         }
         block = GetBlock(*files, text, pixels, wrapWidth, text.color, false);
         if (block == nullptr || !block->texture) return;
     }
-    SDL_SetTextureAlphaMod(block->texture.get(), alpha(text.color.a));
-    SDL_RenderCopy(renderer_, block->texture.get(), nullptr, &dst);
+    const Uint8 a = alpha(text.color.a);
+    if (put == nullptr || !(*put)(block->texture.get(), dst, a)) {
+        SDL_SetTextureAlphaMod(block->texture.get(), a);
+        SDL_RenderCopy(renderer_, block->texture.get(), nullptr, &dst);
+    }
 }
 
 }  // namespace vornel

@@ -7,7 +7,9 @@
 // changing (a counter running up) push out the oldest ones instead of growing.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,9 +34,12 @@ class TextRenderer {
     // LinesSize, DrawnFontSize).
     // Draws `text` into `rect` (pixels). `unitPixels` is how many pixels one
     // design unit of font size takes at this node; `outlineOffset` is in
-    // pixels. Without `wraps` the lines break only at "\n".
+    // pixels. Without `wraps` the lines break only at "\n". With `put`, each
+    // of its pictures (a readable texture, blended, at `dst`, to be faded to
+    // `alpha`) is handed there first; one it did not take (false) SDL draws.
+    using Put = std::function<bool(SDL_Texture* texture, const SDL_Rect& dst, Uint8 alpha)>;
     void Draw(const TextPart& text, const OutlinePart* outline, const IntRect& rect, bool wraps,
-              float unitPixels, Vec2 outlineOffset);
+              float unitPixels, Vec2 outlineOffset, const Put* put = nullptr);
 
     // The pixels Draw would touch with the same arguments (the text and its
     // outline's shadow), which may reach outside `rect`; empty when it would
@@ -64,6 +69,15 @@ class TextRenderer {
     std::size_t renders() const { return renders_; }
     std::size_t cachedTexts() const { return blocks_.size(); }
 
+    // The rendered texts' cache: a byte budget (least recently used out
+    // first), the time its uses are stamped with, and the release of those
+    // unused since a time. A text larger than the whole budget is drawn
+    // without being kept.
+    void SetBudget(std::size_t bytes) { blocks_.SetBudget(bytes); }
+    void SetTime(std::int64_t now) { blocks_.SetTime(now); }
+    void ReleaseUnusedBefore(std::int64_t time) { blocks_.DropUnusedBefore(time); }
+    CacheStats Stats(std::string name) const { return blocks_.Stats(std::move(name)); }
+
   private:
     struct Fonts;
     struct Block {
@@ -84,9 +98,11 @@ class TextRenderer {
     float emojiHeight_ = 0.0f;
     bool emojiTried_ = false;
     LruCache<std::unique_ptr<Fonts>> fontSets_;
-    // Rendered texts: 256 at most, and 64 MiB of pixels at most.
+    // Rendered texts: 256 at most, and 64 MiB of pixels at most unless
+    // budgeted (SetBudget).
     static constexpr std::size_t kTextCacheBytes = std::size_t{64} << 20;
     LruCache<Block> blocks_;
+    Block uncached_;  // the last text too large to keep
     LruCache<int> fittedSizes_;
     std::vector<std::string> failedFonts_;  // reported once each
     std::size_t renders_ = 0;
