@@ -19,6 +19,7 @@
 #include "platform/audio/BackgroundAudioOutput.h"
 #include "platform/audio/CreateAudioOutput.h"
 #include "platform/log/PlatformLog.h"
+#include "platform/system/RuntimeLibrary.h"
 
 namespace vornel {
 
@@ -48,22 +49,15 @@ struct MixerLibrary {
 
 constexpr const char* kMixerLibrary = "libSDL2_mixer-2.0.so.0";
 
-template <class Fn>
-void Bind(void* library, const char* name, Fn& fn, std::string& missing) {
-    fn = reinterpret_cast<Fn>(dlsym(library, name));
-    if (fn == nullptr) missing += missing.empty() ? name : std::string(", ") + name;
-}
+using runtime_library::Bind;
 
 // Loaded once for the process and kept; throws std::runtime_error saying why
 // it cannot be.
 const MixerLibrary& Mixer() {
     static const MixerLibrary mixer = [] {
-        void* library = dlopen(kMixerLibrary, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) {
-            const char* why = dlerror();
-            throw std::runtime_error(std::string("cannot load ") + kMixerLibrary + ": " +
-                                     (why != nullptr ? why : "not found"));
-        }
+        std::string error;
+        void* library = runtime_library::Open(kMixerLibrary, error);
+        if (library == nullptr) throw std::runtime_error(error);
         MixerLibrary m;
         std::string missing;
         Bind(library, "Mix_Init", m.Init, missing);

@@ -1,7 +1,6 @@
 #include "platform/net/CurlHttpClient.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "platform/net/PictureCodec.h"
+#include "platform/system/RuntimeLibrary.h"
 
 namespace vornel {
 
@@ -69,22 +69,14 @@ struct CurlLibrary {
 
 constexpr const char* kCurlLibrary = "libcurl.so.4";
 
-template <class Fn>
-void Bind(void* library, const char* name, Fn& fn, std::string& missing) {
-    fn = reinterpret_cast<Fn>(dlsym(library, name));
-    if (fn == nullptr) missing += missing.empty() ? name : std::string(", ") + name;
-}
+using runtime_library::Bind;
 
 // Loaded and started once for the process, and kept.
 const CurlLibrary& Curl() {
     static const CurlLibrary curl = [] {
         CurlLibrary c;
-        void* library = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) {
-            const char* why = dlerror();
-            c.error = std::string("cannot load ") + kCurlLibrary + ": " + (why ? why : "not found");
-            return c;
-        }
+        void* library = runtime_library::Open(kCurlLibrary, c.error);
+        if (library == nullptr) return c;
         std::string missing;
         Bind(library, "curl_global_init", c.global_init, missing);
         Bind(library, "curl_multi_init", c.multi_init, missing);
