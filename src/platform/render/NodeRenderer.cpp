@@ -130,6 +130,26 @@ SDL_Rect ToSdl(const IntRect& r) {
     return {r.x, r.y, r.w, r.h};
 }
 
+// A texture whose colour is in its pixels already (a tinted copy, a picture
+// made for the moment): drawn without modulation, copied when `copy`.
+void PrepareUnmodulated(SDL_Texture* texture, bool copy) {
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+    SDL_SetTextureBlendMode(texture, copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+}
+
+// `src` of `texture` at `dst`, mirrored by `flip` (SDL_RendererFlip bits).
+// SDL's copy with a flip makes temporary surfaces even for none.
+void CopyFlipped(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* src,
+                 const SDL_Rect& dst, int flip) {
+    if (flip == 0) {
+        SDL_RenderCopy(renderer, texture, src, &dst);
+    } else {
+        SDL_RenderCopyEx(renderer, texture, src, &dst, 0.0, nullptr,
+                         static_cast<SDL_RendererFlip>(flip));
+    }
+}
+
 // What a sprite's pixels are cached under: the file, or the pixels' address.
 std::string SourceName(const Sprite& sprite) {
     if (!sprite.pixels) return sprite.file;
@@ -1558,15 +1578,9 @@ void NodeRenderer::DrawImage(const Node& node, const WorldTransform& t, const In
             // drawn flipped (SDL blends one it modulates otherwise).
             SDL_Texture* drawn = plain ? texture : Tinted(*tint, texture, px.w, px.h, color);
             if (drawn != nullptr) {
-                prepare(drawn, false);
-                SDL_SetTextureColorMod(drawn, 255, 255, 255);
-                SDL_SetTextureAlphaMod(drawn, 255);
-                SDL_SetTextureBlendMode(drawn, source->opaque && alpha == 255
-                                                   ? SDL_BLENDMODE_NONE
-                                                   : SDL_BLENDMODE_BLEND);
+                PrepareUnmodulated(drawn, source->opaque && alpha == 255);
                 Count(dst, source->opaque && alpha == 255);
-                SDL_RenderCopyEx(renderer_, drawn, nullptr, &dst, 0.0, nullptr,
-                                 static_cast<SDL_RendererFlip>(flip));
+                CopyFlipped(renderer_, drawn, nullptr, dst, flip);
             }
             return;
         }
@@ -1640,9 +1654,7 @@ void NodeRenderer::DrawImage(const Node& node, const WorldTransform& t, const In
                                static_cast<int>(std::ceil(layout.tileHeight))};
         if (SDL_Texture* tile = MakeForNow(*source, layout, tileSize, color)) {
             if (!SdlDraws()) return;
-            SDL_SetTextureColorMod(tile, 255, 255, 255);
-            SDL_SetTextureAlphaMod(tile, 255);
-            SDL_SetTextureBlendMode(tile, copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            PrepareUnmodulated(tile, copy);
             DrawTileCopies(tile, nullptr, nullptr, {}, layout, px, flip, false);
             return;
         }
@@ -1662,17 +1674,8 @@ void NodeRenderer::DrawImage(const Node& node, const WorldTransform& t, const In
         if (own != nullptr) made = MakeForNow(*source, layout, px, color);
         if (!SdlDraws()) return;
         if (made != nullptr) {
-            // Its colour is in its pixels already, as a tinted picture's.
-            SDL_SetTextureColorMod(made, 255, 255, 255);
-            SDL_SetTextureAlphaMod(made, 255);
-            SDL_SetTextureBlendMode(made, copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-            // SDL's copy with a flip makes temporary surfaces even for none.
-            if (flip == 0) {
-                SDL_RenderCopy(renderer_, made, &from, &dst);
-            } else {
-                SDL_RenderCopyEx(renderer_, made, &from, &dst, 0.0, nullptr,
-                                 static_cast<SDL_RendererFlip>(flip));
-            }
+            PrepareUnmodulated(made, copy);
+            CopyFlipped(renderer_, made, &from, dst, flip);
             return;
         }
     }
@@ -1723,12 +1726,7 @@ void NodeRenderer::DrawTileCopies(SDL_Texture* tile, const surface::TileCoverage
                 SDL_Rect dst = ToSdl(shown);
                 if ((flip & SDL_FLIP_HORIZONTAL) != 0) dst.x = px.x + px.w - right;
                 if ((flip & SDL_FLIP_VERTICAL) != 0) dst.y = px.y + px.h - bottom;
-                if (flip == 0) {
-                    SDL_RenderCopy(renderer_, tile, &src, &dst);
-                } else {
-                    SDL_RenderCopyEx(renderer_, tile, &src, &dst, 0.0, nullptr,
-                                     static_cast<SDL_RendererFlip>(flip));
-                }
+                CopyFlipped(renderer_, tile, &src, dst, flip);
                 continue;
             }
             // By the tile's own tiles, within what shows of this copy.
@@ -1983,13 +1981,7 @@ void NodeRenderer::DrawScaled(Source& source, const Layout& layout, const IntRec
         }
         return;
     }
-    const SDL_Rect dst = ToSdl(px);
-    if (flip == 0) {
-        SDL_RenderCopy(renderer_, texture, nullptr, &dst);
-    } else {
-        SDL_RenderCopyEx(renderer_, texture, nullptr, &dst, 0.0, nullptr,
-                         static_cast<SDL_RendererFlip>(flip));
-    }
+    CopyFlipped(renderer_, texture, nullptr, ToSdl(px), flip);
 }
 
 Vec2 NodeRenderer::OutlineOffset(const Node& node, const WorldTransform& t) const {
